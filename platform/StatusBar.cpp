@@ -1,0 +1,33 @@
+#include "platform/StatusBar.h"
+
+namespace velmora::platform {
+
+void StatusBarButton::setImage(std::optional<Image> image) {
+  if (image == image_) return;
+  image_ = std::move(image);
+  changed();
+}
+
+StatusItem::StatusItem(double length) : length_(length) {}
+
+void StatusItem::setLength(double length) {
+  if (length == length_) return;
+  length_ = length;
+  changed();
+}
+
+void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
+  menu_ = std::move(menu);
+  changed();
+}
+
+void StatusItem::setChangeHandler(std::function<void()> handler) {
+  changeHandler_ = std::move(handler);
+  button_->setChangeHandler([this] { changed(); });
+}
+
+void StatusItem::changed() {
+  if (changeHandler_) changeHandler_();
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/Image.h"
+#include "platform/Menu.h"
+#include "platform/View.h"
+
+namespace velmora::platform {
+
+// Status item length that makes the item square: it then shows only its image.
+inline constexpr double squareStatusItemLength = -2;
+
+// The clickable area of a status item: a view that holds the item's content
+// view and, optionally, an image.
+class StatusBarButton : public View {
+ public:
+  const std::optional<Image>& image() const { return image_; }
+  void setImage(std::optional<Image> image);
+
+ private:
+  std::optional<Image> image_;
+};
+
+// One item in the status bar. A front end shows it and hands clicks on its
+// menu's items back as the items' actions.
+class StatusItem {
+ public:
+  explicit StatusItem(double length);
+  virtual ~StatusItem() = default;
+  StatusItem(const StatusItem&) = delete;
+  StatusItem& operator=(const StatusItem&) = delete;
+
+  double length() const { return length_; }
+  virtual void setLength(double length);
+  // The item's button; absent on a front end that has none.
+  virtual StatusBarButton* button() { return button_.get(); }
+  const std::shared_ptr<Menu>& menu() const { return menu_; }
+  virtual void setMenu(std::shared_ptr<Menu> menu);
+
+  // Called after the length, the menu or anything in the button changed.
+  void setChangeHandler(std::function<void()> handler);
+
+ protected:
+  void changed();
+
+ private:
+  double length_;
+  std::shared_ptr<StatusBarButton> button_ = std::make_shared<StatusBarButton>();
+  std::shared_ptr<Menu> menu_;
+  std::function<void()> changeHandler_;
+};
+
+class StatusBar {
+ public:
+  virtual ~StatusBar() = default;
+  // A new item of the given length, shown at once.
+  virtual std::shared_ptr<StatusItem> statusItemWithLength(double length) = 0;
+};
+
+}  // namespace velmora::platform

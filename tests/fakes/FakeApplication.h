@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "tests/fakes/CallLog.h"
+
+namespace velmora::fakes {
+
+class FakeApplication : public platform::Application {
+ public:
+  int terminated = 0;
+  CallLog* log = nullptr;
+  void terminate() override {
+    if (log) log->record("terminate");
+    ++terminated;
+  }
+};
+
+}  // namespace velmora::fakes

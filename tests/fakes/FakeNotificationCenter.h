@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "tests/fakes/CallLog.h"
+
+namespace velmora::fakes {
+
+// Delivers posted notifications to this process's own observers at once.
+class FakeNotificationCenter : public platform::NotificationCenter {
+ public:
+  struct Registration {
+    std::shared_ptr<void> observer;
+    std::function<void()> selector;
+    std::string name;
+    std::string object;
+  };
+  struct Posted {
+    std::string name;
+    std::string object;
+  };
+  std::vector<Registration> observers;
+  std::vector<Posted> posted;
+  CallLog* log = nullptr;
+
+  void postNotification(const std::string& name, const std::string& object) override {
+    if (log) log->record("post " + name + " " + object);
+    posted.push_back({name, object});
+  }
+  void addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
+                   const std::string& object) override {
+    if (log) log->record("addObserver " + name + " " + object);
+    observers.push_back({std::move(observer), std::move(selector), name, object});
+  }
+  // What the bus would deliver: a notification from another process.
+  void deliver(const std::string& name, const std::string& object) {
+    auto snapshot = observers;
+    for (auto& r : snapshot)
+      if (r.name == name && r.object == object) r.selector();
+  }
+};
+
+}  // namespace velmora::fakes

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+// A program started by a test, with its standard output and error in files.
+// The destructor ends it (SIGTERM, then SIGKILL) by PID and reaps it.
+class ChildProcess {
+ public:
+  // `argv[0]` is the program's path; `extraEnv` entries ("NAME=value") are added
+  // to this process's environment.
+  explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The exit status, once it ended within `timeout` (a signal gives 128 + signal).
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  bool running();
+  void signal(int sig);
+  std::string standardOutput() const;
+  std::string standardError() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::filesystem::path outPath_;
+  std::filesystem::path errPath_;
+};
+
+// Polls `condition` every 20 ms until it holds or `timeout` passes.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+}  // namespace velmora::testing

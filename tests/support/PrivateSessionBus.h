@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace velmora::testing {
+
+// A private `dbus-daemon --session` for one test. While it lives,
+// DBUS_SESSION_BUS_ADDRESS points at it (children inherit that); the destructor
+// ends the daemon by PID and restores the previous address.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus();
+  ~PrivateSessionBus();
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  const std::string& address() const { return address_; }
+  pid_t pid() const { return pid_; }
+  // Ends the daemon now (a bus going away); the address stays set.
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+  std::optional<std::string> savedAddress_;
+};
+
+}  // namespace velmora::testing

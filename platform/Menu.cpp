@@ -13,6 +13,7 @@ std::shared_ptr<MenuItem> MenuItem::separatorItem() {
 
 void MenuItem::setState(ControlState state) {
   state_ = state;
+  hasState_ = true;
   changed();
 }
 

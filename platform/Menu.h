@@ -23,6 +23,8 @@ class MenuItem {
   const std::string& keyEquivalent() const { return keyEquivalent_; }
   bool isSeparator() const { return separator_; }
   ControlState state() const { return state_; }
+  // Whether the item was ever given a state, i.e. it is a switch that shows a check mark.
+  bool hasState() const { return hasState_; }
   void setState(ControlState state);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
@@ -40,6 +42,7 @@ class MenuItem {
   std::string keyEquivalent_;
   bool separator_ = false;
   ControlState state_ = ControlState::Off;
+  bool hasState_ = false;
   bool enabled_ = true;
   Menu* menu_ = nullptr;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+
+namespace velmora::launcher {
+
+// The login launcher: starts Velmora from the bundle it is housed in unless
+// Velmora already runs, then waits, with no time limit, until Velmora posts
+// "killLauncher". Its own namespace keeps it apart from Velmora's AppDelegate.
+// Make it with std::make_shared: the notification center keeps it alive as the
+// observer.
+class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+ public:
+  // Both made once, on first use.
+  static const std::string& mainAppBundleId();
+  static const std::string& killLauncherNotification();
+
+  AppDelegate(platform::Workspace& workspace, platform::NotificationCenter& notificationCenter,
+              const platform::Bundle& bundle, platform::Application& application);
+
+  void applicationDidFinishLaunching() override;
+  void applicationWillTerminate() override {}
+  void terminate();
+
+  // The status the launcher should exit with: 0, or 1 once it stopped because its
+  // bundle path does not lead to Velmora.
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  bool mainAppRunning();
+
+  platform::Workspace& workspace_;
+  platform::NotificationCenter& notificationCenter_;
+  const platform::Bundle& bundle_;
+  platform::Application& application_;
+  int exitStatus_ = 0;
+};
+
+}  // namespace velmora::launcher

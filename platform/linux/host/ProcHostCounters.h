@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/HostCounters.h"
+#include "platform/linux/host/ProcFile.h"
+
+namespace velmora::linux_platform {
+
+// The kernel's processor and memory counters from `stat` and `meminfo` under a proc
+// folder ("/proc" on a running system; tests pass a folder of fixture files).
+//
+// Processor ticks per CPU, from the `cpuN` lines: user; system with irq, softirq and
+// steal; idle with iowait; nice. Guest time is already inside user and nice.
+class ProcHostCounters : public platform::HostCounters {
+ public:
+  explicit ProcHostCounters(const std::filesystem::path& procRoot = "/proc");
+
+  std::optional<std::uint32_t> cpuCount() override { return cpuCount_; }
+  platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override;
+  platform::HostResult physicalMemory(std::uint64_t& bytes) override;
+  platform::HostResult inactivePages(std::uint32_t& pages) override;
+  const char* errorText(platform::HostResult code) override;
+
+ private:
+  platform::HostResult meminfoField(std::string_view name, std::uint64_t& kilobytes);
+
+  ProcFile stat_;
+  ProcFile meminfo_;
+  std::optional<std::uint32_t> cpuCount_;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,122 @@
+#include "platform/linux/loop/EventLoop.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace velmora::linux_platform {
+
+namespace {
+
+using Microseconds = std::chrono::microseconds;
+
+// Timers due within this window of each other are served by one wakeup, so the
+// samplers' one-second timers wake the process once a second, not once per timer.
+constexpr std::uint64_t timerAccuracyUsec = 5000;
+
+[[noreturn]] void fail(const char* what, int negativeErrno) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(-negativeErrno));
+}
+
+}  // namespace
+
+// One repeating timer. Each next fire time is the previous scheduled time plus the
+// interval, so a late wakeup never shifts the period; after a long stall (a
+// suspended machine) the missed fires are skipped instead of run in a burst.
+class EventLoop::EventTimer : public platform::Timer {
+ public:
+  EventTimer(sd_event* event, std::chrono::milliseconds interval, std::function<void()> action)
+      : interval_(interval), action_(std::move(action)) {
+    // Counted from this moment, not from the loop's last wakeup, so the first fire
+    // is one full interval after scheduling even inside a long callback.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    // Only exhausted memory makes this fail; such a timer never fires and the loop goes on.
+    if (sd_event_add_time(event, &source_, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
+                          &EventTimer::onTime, this) < 0)
+      source_ = nullptr;
+  }
+  ~EventTimer() override { sd_event_source_disable_unref(source_); }
+  EventTimer(const EventTimer&) = delete;
+  EventTimer& operator=(const EventTimer&) = delete;
+
+  std::chrono::milliseconds interval() const override { return interval_; }
+
+ private:
+  std::uint64_t intervalUsec() const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<Microseconds>(interval_).count());
+  }
+
+  static int onTime(sd_event_source* source, std::uint64_t scheduled, void* self) {
+    auto& timer = *static_cast<EventTimer*>(self);
+    timer.rearm(source, scheduled);
+    timer.action_();
+    return 0;
+  }
+
+  void rearm(sd_event_source* source, std::uint64_t scheduled) {
+    const std::uint64_t step = intervalUsec() > 0 ? intervalUsec() : 1;
+    std::uint64_t now = scheduled;
+    sd_event_now(sd_event_source_get_event(source), CLOCK_MONOTONIC, &now);
+    std::uint64_t next = scheduled + step;
+    if (next <= now) next += ((now - next) / step + 1) * step;
+    // A source that cannot be re-armed stays off; the loop itself goes on.
+    if (sd_event_source_set_time(source, next) >= 0) sd_event_source_set_enabled(source, SD_EVENT_ON);
+  }
+
+  std::chrono::milliseconds interval_;
+  std::function<void()> action_;
+  sd_event_source* source_ = nullptr;
+};
+
+EventLoop::EventLoop() {
+  int r = sd_event_default(&event_);
+  if (r < 0) fail("sd_event_default", r);
+  for (int sig : {SIGINT, SIGTERM}) {
+    sd_event_source* source = nullptr;
+    r = sd_event_add_signal(event_, &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
+    if (r < 0) {
+      for (auto* s : signalSources_) sd_event_source_disable_unref(s);
+      sd_event_unref(event_);
+      fail("sd_event_add_signal", r);
+    }
+    signalSources_.push_back(source);
+  }
+}
+
+EventLoop::~EventLoop() {
+  // Timers first: their actions may own objects that still refer to the loop.
+  timers_.clear();
+  for (auto* s : signalSources_) sd_event_source_disable_unref(s);
+  sd_event_unref(event_);
+}
+
+platform::Timer& EventLoop::scheduleRepeating(std::chrono::milliseconds interval, std::function<void()> action) {
+  timers_.push_back(std::make_unique<EventTimer>(event_, interval, std::move(action)));
+  return *timers_.back();
+}
+
+int EventLoop::run() {
+  const int r = sd_event_loop(event_);
+  return r < 0 ? 1 : r;
+}
+
+void EventLoop::stop(int status) { sd_event_exit(event_, status); }
+
+void EventLoop::onTerminationSignal(std::function<void()> action) { terminationAction_ = std::move(action); }
+
+int EventLoop::onSignal(sd_event_source*, const struct signalfd_siginfo*, void* self) {
+  auto& loop = *static_cast<EventLoop*>(self);
+  if (loop.terminationAction_)
+    loop.terminationAction_();
+  else
+    loop.stop(0);
+  return 0;
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <systemd/sd-event.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+namespace velmora::linux_platform {
+
+// The program's main loop on the thread's default sd-event loop, which the bus and
+// the terminal input attach to as well. SIGINT and SIGTERM are taken off the
+// process's default handling and delivered here; by default they end the loop.
+class EventLoop : public platform::RunLoop {
+ public:
+  EventLoop();
+  ~EventLoop() override;
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  platform::Timer& scheduleRepeating(std::chrono::milliseconds interval, std::function<void()> action) override;
+  int run() override;
+  void stop(int status) override;
+
+  // Replaces what SIGINT and SIGTERM do; an empty action restores the default,
+  // ending the loop with status 0.
+  void onTerminationSignal(std::function<void()> action);
+
+  sd_event* event() const { return event_; }
+
+ private:
+  class EventTimer;
+  static int onSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
+
+  sd_event* event_ = nullptr;
+  std::vector<sd_event_source*> signalSources_;
+  std::function<void()> terminationAction_;
+  std::vector<std::unique_ptr<EventTimer>> timers_;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/linux/loop/EventLoop.h"
+
+namespace velmora::linux_platform {
+
+// The running application on the main event loop. SIGINT and SIGTERM end it the
+// same way as terminate(), so the delegate hears of every orderly end.
+class EventLoopApplication : public platform::Application {
+ public:
+  explicit EventLoopApplication(EventLoop& loop);
+  ~EventLoopApplication() override;
+  EventLoopApplication(const EventLoopApplication&) = delete;
+  EventLoopApplication& operator=(const EventLoopApplication&) = delete;
+
+  // Tells the delegate that launching has finished, then runs the loop until the
+  // application terminates; returns the loop's exit status.
+  int run(platform::ApplicationDelegate& delegate);
+  void terminate() override;
+
+ private:
+  EventLoop& loop_;
+  platform::ApplicationDelegate* delegate_ = nullptr;
+  bool terminating_ = false;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace velmora {
+
+// Ticks over a span of time summed over all CPUs: those spent in use (user,
+// system, nice) and all of them (in use plus idle).
+struct CpuTickSums {
+  std::uint64_t inUse = 0;
+  std::uint64_t total = 0;
+};
+
+// Sums the ticks of CPUs 0 to cpuCount - 1 between two samples laid out as the host
+// delivers them (four counters per CPU). With no previous sample the current one
+// is counted from zero, i.e. since the system started.
+//
+// Real counters are not always monotonic: a counter that went backwards (resume,
+// a CPU unplugged and back) adds nothing rather than a huge wrapped difference, and
+// a CPU that was offline in the previous sample (all four counters zero) adds
+// nothing this time instead of its whole history. CPUs beyond the end of either
+// sample are not read.
+CpuTickSums sumCpuTicks(std::span<const std::uint64_t> current, std::span<const std::uint64_t> previous,
+                        bool hasPrevious, std::uint32_t cpuCount);
+
+// The in-use share of the summed ticks; not a number when no tick elapsed.
+float busyShare(const CpuTickSums& sums);
+
+}  // namespace velmora

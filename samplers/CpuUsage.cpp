@@ -1,0 +1,42 @@
+#include "samplers/CpuUsage.h"
+
+#include <chrono>
+
+#include "samplers/CpuTicks.h"
+
+namespace velmora {
+
+namespace {
+constexpr std::chrono::milliseconds interval{1000};
+}
+
+std::shared_ptr<CpuUsage> CpuUsage::create(const SamplerServices& services) {
+  std::shared_ptr<CpuUsage> sampler(new CpuUsage(services));
+  sampler->read();
+  sampler->updateTimer = &services.runLoop.scheduleRepeating(interval, [sampler] { sampler->read(); });
+  return sampler;
+}
+
+CpuUsage::CpuUsage(const SamplerServices& services)
+    : store_(services.store), host_(services.host), console_(services.console) {
+  // Without a count from the kernel only the first CPU is measured.
+  numCPUs = host_.cpuCount().value_or(1);
+}
+
+void CpuUsage::read() {
+  if (host_.processorLoad(cpuInfo) != platform::hostSuccess) {
+    console_.writeLine("Error KERN_SUCCESS!");
+    return;
+  }
+  {
+    const std::lock_guard lock(CPUUsageLock);
+    const CpuTickSums sums = sumCpuTicks(cpuInfo, prevCpuInfo, hasPrevCpuInfo, numCPUs);
+    store_.cpuUsage.setValue(busyShare(sums));
+  }
+  // Release the previous sample: its buffer is where the next one is taken.
+  std::swap(prevCpuInfo, cpuInfo);
+  cpuInfo.clear();
+  hasPrevCpuInfo = true;
+}
+
+}  // namespace velmora

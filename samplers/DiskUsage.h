@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "samplers/SamplerServices.h"
+
+namespace velmora {
+
+// Publishes the used share of the volume holding the home directory into the
+// store's diskUsage every 30 seconds.
+class DiskUsage {
+ public:
+  // Takes the first sample at once, then schedules the timer, which keeps the
+  // sampler alive: the caller may drop the pointer.
+  static std::shared_ptr<DiskUsage> create(const SamplerServices& services);
+
+  DiskUsage(const DiskUsage&) = delete;
+  DiskUsage& operator=(const DiskUsage&) = delete;
+
+  // Takes one sample and publishes it; the timer's action.
+  void read();
+
+  // The volume's total and free size in bytes, each a query of its own; 0 when the
+  // volume's attributes cannot be read.
+  std::int64_t totalDiskSpace();
+  std::int64_t freeDiskSpace();
+
+ private:
+  enum class Attribute { Size, FreeSize };
+
+  explicit DiskUsage(const SamplerServices& services);
+  std::int64_t fileSystemAttribute(Attribute key);
+
+  Store& store_;
+  platform::FileSystem& fileSystem_;
+  // Owned by the run loop, which keeps it (and through it this sampler) to the end.
+  platform::Timer* updateTimer = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/HostCounters.h"
+#include "platform/RunLoop.h"
+#include "state/Store.h"
+
+namespace velmora {
+
+// What the samplers read from and publish to; the program's composition code
+// fills it with the real platform, tests with fakes.
+struct SamplerServices {
+  Store& store;
+  platform::HostCounters& host;
+  platform::FileSystem& fileSystem;
+  platform::RunLoop& runLoop;
+  platform::Console& console;
+};
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+// The login launcher: started by the session at login, it starts Velmora from the
+// bundle it lives in and quits when Velmora tells it to. It prints nothing.
+#include <memory>
+
+#include "launcher/AppDelegate.h"
+#include "platform/linux/bus/BusNotificationCenter.h"
+#include "platform/linux/bus/BusWorkspace.h"
+#include "platform/linux/bus/SessionBus.h"
+#include "platform/linux/loop/EventLoop.h"
+#include "platform/linux/loop/EventLoopApplication.h"
+#include "platform/linux/session/LinuxBundle.h"
+
+using namespace velmora;
+
+int main() {
+  linux_platform::EventLoop loop;
+  linux_platform::SessionBus bus;
+  const auto bundle = linux_platform::LinuxBundle::mainBundle();
+  // Velmora looks for the launcher among the owners of bundle identifiers; when the
+  // name cannot be had, Velmora simply does not find this launcher.
+  if (const auto identifier = bundle.bundleIdentifier()) bus.requestName(*identifier);
+  linux_platform::BusWorkspace workspace(bus);
+  linux_platform::BusNotificationCenter notificationCenter(bus);
+  linux_platform::EventLoopApplication application(loop);
+
+  const auto delegate = std::make_shared<launcher::AppDelegate>(workspace, notificationCenter, bundle, application);
+  const int status = application.run(*delegate);
+  return status != 0 ? status : delegate->exitStatus();
+}

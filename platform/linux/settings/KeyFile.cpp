@@ -1,0 +1,114 @@
+#include "platform/linux/settings/KeyFile.h"
+
+#include <ini.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora::linux_platform {
+
+namespace {
+
+// Feeds inih one stored line at a time, so each entry it reports can be tied
+// to the line it came from.
+struct LineFeed {
+  const std::vector<std::string>& lines;
+  std::size_t next = 0;
+  std::map<std::string, std::string, std::less<>> values;
+  std::map<std::string, std::size_t, std::less<>> lineOf;
+};
+
+char* feedLine(char* buffer, int size, void* stream) {
+  auto& feed = *static_cast<LineFeed*>(stream);
+  if (feed.next == feed.lines.size() || size < 2) return nullptr;
+  // A line longer than inih's buffer is cut rather than read as several lines.
+  const std::string& line = feed.lines[feed.next++];
+  const std::size_t length = std::min(line.size(), static_cast<std::size_t>(size) - 2);
+  std::memcpy(buffer, line.data(), length);
+  buffer[length] = '\n';
+  buffer[length + 1] = '\0';
+  return buffer;
+}
+
+int onEntry(void* user, const char* section, const char* name, const char* value) {
+  auto& feed = *static_cast<LineFeed*>(user);
+  // Keys inside sections belong to somebody else.
+  if (*section != '\0') return 1;
+  feed.values[name] = value;
+  feed.lineOf[name] = feed.next - 1;
+  return 1;
+}
+
+std::optional<bool> parseBoolean(const std::string& text) {
+  for (const char* yes : {"true", "yes", "on", "1"})
+    if (strcasecmp(text.c_str(), yes) == 0) return true;
+  for (const char* no : {"false", "no", "off", "0"})
+    if (strcasecmp(text.c_str(), no) == 0) return false;
+  return std::nullopt;
+}
+
+bool isSectionHeader(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == '[';
+}
+
+bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+}  // namespace
+
+KeyFile KeyFile::parse(std::string_view text) {
+  KeyFile file;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    file.lines_.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+
+  LineFeed feed{file.lines_, 0, {}, {}};
+  // Malformed lines are reported by inih's result and simply stay foreign.
+  ini_parse_stream(feedLine, &feed, onEntry, &feed);
+  for (auto& [name, value] : feed.values) file.entries_[name] = Entry{feed.lineOf[name], std::move(value)};
+
+  const auto header = std::find_if(file.lines_.begin(), file.lines_.end(), isSectionHeader);
+  auto insertAt = header;
+  if (header != file.lines_.end())
+    while (insertAt != file.lines_.begin() && isBlank(*(insertAt - 1))) --insertAt;
+  file.insertAt_ = static_cast<std::size_t>(insertAt - file.lines_.begin());
+  return file;
+}
+
+std::optional<bool> KeyFile::boolean(std::string_view key) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? std::nullopt : parseBoolean(it->second.value);
+}
+
+std::map<std::string, bool, std::less<>> KeyFile::booleans() const {
+  std::map<std::string, bool, std::less<>> result;
+  for (const auto& [key, entry] : entries_)
+    if (const auto value = parseBoolean(entry.value)) result.emplace(key, *value);
+  return result;
+}
+
+void KeyFile::setBoolean(std::string_view key, bool value) {
+  const std::string text = std::string(key) + "=" + (value ? "true" : "false");
+  const std::string stored = value ? "true" : "false";
+  if (const auto it = entries_.find(key); it != entries_.end()) {
+    lines_[it->second.line] = text;
+    it->second.value = stored;
+    return;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt_), text);
+  for (auto& [name, entry] : entries_)
+    if (entry.line >= insertAt_) ++entry.line;
+  entries_.emplace(std::string(key), Entry{insertAt_, stored});
+  ++insertAt_;
+}
+
+std::string KeyFile::text() const {
+  std::string result;
+  for (const auto& line : lines_) result += line + '\n';
+  return result;
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::linux_platform {
+
+// The text of a settings key file: `key=value` lines before any section. Every
+// line keeps its place and its text unless its key is set, so comments, unknown
+// keys, sections and lines the parser cannot read survive a rewrite unchanged.
+class KeyFile {
+ public:
+  // Reads `text` with inih. A key given more than once counts with its last line.
+  static KeyFile parse(std::string_view text);
+
+  // The boolean under `key`: true/false, yes/no, on/off or 1/0 in any case.
+  // Nothing when the key is absent or holds anything else.
+  std::optional<bool> boolean(std::string_view key) const;
+  // Every key that holds a boolean.
+  std::map<std::string, bool, std::less<>> booleans() const;
+
+  // Replaces the key's line in place, or adds one after the last top-level line.
+  void setBoolean(std::string_view key, bool value);
+
+  std::string text() const;
+
+ private:
+  struct Entry {
+    std::size_t line;
+    std::string value;
+  };
+  std::vector<std::string> lines_;
+  std::map<std::string, Entry, std::less<>> entries_;
+  // Where a new key goes: before the first section header, else at the end.
+  std::size_t insertAt_ = 0;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace velmora::linux_platform {
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config, with HOME taken from the password database when unset.
+std::optional<std::filesystem::path> userConfigFolder();
+
+// Where the application `identifier` keeps its settings:
+// <config folder>/<identifier>.conf. Nothing when there is no config folder or
+// the identifier is not a plain reverse-domain name (letters, digits, '-', '.',
+// not starting with '.'), so that it can never point outside that folder.
+std::optional<std::filesystem::path> keyFilePath(std::string_view identifier);
+
+}  // namespace velmora::linux_platform

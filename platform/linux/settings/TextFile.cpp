@@ -1,0 +1,138 @@
+#include "platform/linux/settings/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace velmora::linux_platform {
+
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
+  return "cannot " + what + " " + path.string() + ": " + std::strerror(error);
+}
+
+// Closes the descriptor it holds when it goes out of scope.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
+
+// Makes the missing folders of `folder`, each readable by its owner only.
+std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  struct stat info {};
+  for (auto p = folder; !p.empty() && ::stat(p.c_str(), &info) != 0; p = p.parent_path()) {
+    if (errno != ENOENT) return describe("reach", p, errno);
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return describe("make the folder", *it, errno);
+  return std::nullopt;
+}
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Opens a new file next to `target` under a name no other writer uses.
+int createTempFile(const std::filesystem::path& target, std::filesystem::path& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(counter++));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+std::optional<std::string> writeThroughTemp(const std::filesystem::path& target, std::string_view text) {
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  std::filesystem::path temp;
+  FileDescriptor file{createTempFile(target, temp)};
+  if (file.fd < 0) return describe("create a temp file in", target.parent_path(), errno);
+
+  const auto fail = [&](const std::string& what) {
+    const int error = errno;
+    ::close(file.release());
+    ::unlink(temp.c_str());
+    return describe(what, temp, error);
+  };
+
+  struct stat made {};
+  if (::fstat(file.fd, &made) != 0) return fail("inspect");
+  // The file keeps the permissions it had; a new one takes the umask's. Never
+  // writable by everybody either way.
+  const mode_t mode = (replacing ? old.st_mode : made.st_mode) & 0777 & ~S_IWOTH;
+  if ((made.st_mode & 0777) != mode && ::fchmod(file.fd, mode) != 0) return fail("set the permissions of");
+  if (!writeAll(file.fd, text)) return fail("write");
+  if (::fsync(file.fd) != 0) return fail("sync");
+  if (::close(file.release()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return describe("write", temp, error);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return describe("replace", target, error);
+  }
+  // The rename is durable only once the folder's entry is on disk.
+  FileDescriptor folder{::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0 || ::fsync(folder.fd) != 0) return describe("sync the folder", target.parent_path(), errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+TextFileContent readTextFile(const std::filesystem::path& path) {
+  // Non-blocking, so that a FIFO in the file's place cannot stall the program.
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return {};
+    return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
+  if (!S_ISREG(info.st_mode)) return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
+
+  TextFileContent content{TextFileContent::State::read, {}, {}};
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
+    if (n == 0) return content;
+    content.text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text) {
+  // A link in the file's place (a managed dotfile, say) stays a link: its
+  // target is what gets replaced.
+  std::error_code ec;
+  auto target = std::filesystem::weakly_canonical(path, ec);
+  if (ec || target.filename().empty()) target = path;
+  if (auto error = makeFolders(target.parent_path())) return error;
+  return writeThroughTemp(target, text);
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,171 @@
+#include "platform/terminal/CursesScreen.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+
+namespace velmora::linux_platform {
+
+namespace {
+
+enum ColorPair : short { GreenPair = 1, OrangePair = 2, RedPair = 3 };
+
+// The nearest entry of the 6 x 6 x 6 colour cube of 256-colour terminals.
+short nearestCubeColor(platform::Rgb rgb) {
+  const int levels[] = {0, 95, 135, 175, 215, 255};
+  auto nearest = [&](int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(levels[i] - value) < std::abs(levels[best] - value)) best = i;
+    return best;
+  };
+  return static_cast<short>(16 + 36 * nearest(rgb.red) + 6 * nearest(rgb.green) + nearest(rgb.blue));
+}
+
+short terminalColor(platform::Color color, short basic) {
+  // Terminals are dark more often than not; the dark shades read on both.
+  return COLORS >= 256 ? nearestCubeColor(platform::srgb(color, platform::Appearance::Dark)) : basic;
+}
+
+}  // namespace
+
+std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* input) {
+  // Text is UTF-8 when the user's locale says so; numbers never go through it.
+  std::setlocale(LC_CTYPE, "");
+  const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // newterm, unlike initscr, returns nothing for an unknown terminal type
+  // instead of ending the process.
+  SCREEN* screen = newterm(nullptr, output, input);
+  if (!screen) return nullptr;
+  // A terminal that cannot place the cursor cannot draw a bar.
+  const char* cursorAddress = tigetstr("cup");
+  if (!cursorAddress || cursorAddress == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    return nullptr;
+  }
+  std::unique_ptr<CursesScreen> opened(new CursesScreen(screen, unicode));
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  set_escdelay(25);
+  mouseinterval(0);
+  mousemask(BUTTON1_PRESSED, nullptr);
+  opened->setUpColors();
+  return opened;
+}
+
+CursesScreen::CursesScreen(SCREEN* screen, bool unicode) : screen_(screen), unicode_(unicode) {}
+
+CursesScreen::~CursesScreen() {
+  endwin();
+  delscreen(screen_);
+}
+
+void CursesScreen::setUpColors() {
+  if (!has_colors() || start_color() == ERR) return;
+  use_default_colors();
+  init_pair(GreenPair, terminalColor(platform::Color::SystemGreen, COLOR_GREEN), -1);
+  init_pair(OrangePair, terminalColor(platform::Color::SystemOrange, COLOR_YELLOW), -1);
+  init_pair(RedPair, terminalColor(platform::Color::SystemRed, COLOR_RED), -1);
+  colors_ = true;
+}
+
+attr_t CursesScreen::attributes(platform::Color color, bool bold) const {
+  attr_t attrs = bold ? A_BOLD : A_NORMAL;
+  if (!colors_) return attrs;
+  switch (color) {
+    case platform::Color::SystemGreen: return attrs | COLOR_PAIR(GreenPair);
+    case platform::Color::SystemOrange: return attrs | COLOR_PAIR(OrangePair);
+    case platform::Color::SystemRed: return attrs | COLOR_PAIR(RedPair);
+    case platform::Color::Label: break;
+  }
+  // The label colour is the terminal's own foreground, which suits its background.
+  return attrs;
+}
+
+int CursesScreen::rows() const { return LINES; }
+int CursesScreen::columns() const { return COLS; }
+
+void CursesScreen::resize(int rows, int columns) {
+  if (rows > 0 && columns > 0) resizeterm(rows, columns);
+}
+
+int CursesScreen::nextKey() { return wgetch(stdscr); }
+
+bool CursesScreen::lastPress(int& row, int& column) {
+  MEVENT event;
+  if (getmouse(&event) != OK || !(event.bstate & BUTTON1_PRESSED)) return false;
+  row = event.y;
+  column = event.x;
+  return true;
+}
+
+void CursesScreen::clear() { werase(stdscr); }
+
+void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {
+  if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;
+  const attr_t attrs = attributes(color, bold);
+  attron(attrs);
+  mvaddnstr(row, column, text.data(), static_cast<int>(text.size()));
+  attroff(attrs);
+}
+
+void CursesScreen::drawHint(int row, int column, std::string_view text) {
+  if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;
+  attron(A_DIM);
+  mvaddnstr(row, column, text.data(), static_cast<int>(text.size()));
+  attroff(A_DIM);
+}
+
+void CursesScreen::drawRule(int row) {
+  if (row >= 0 && row < LINES) mvhline(row, 0, ACS_HLINE, COLS);
+}
+
+void CursesScreen::drawMenu(const platform::Menu& menu, const MenuFrame& frame, const MenuSelection& selection) {
+  const int right = frame.left + frame.width - 1;
+  const int bottom = frame.top + frame.height - 1;
+  const int inner = frame.width - 2;
+  mvaddch(frame.top, frame.left, ACS_ULCORNER);
+  mvhline(frame.top, frame.left + 1, ACS_HLINE, inner);
+  mvaddch(frame.top, right, ACS_URCORNER);
+  const auto& items = menu.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const int row = frame.rowOf(i);
+    const platform::MenuItem& item = *items[i];
+    if (item.isSeparator()) {
+      mvaddch(row, frame.left, ACS_LTEE);
+      mvhline(row, frame.left + 1, ACS_HLINE, inner);
+      mvaddch(row, right, ACS_RTEE);
+      continue;
+    }
+    mvaddch(row, frame.left, ACS_VLINE);
+    mvaddch(row, right, ACS_VLINE);
+    const bool highlighted = selection.index() == i;
+    attr_t attrs = highlighted ? A_REVERSE : A_NORMAL;
+    if (!item.isEnabled()) attrs |= A_DIM;
+    attron(attrs);
+    mvhline(row, frame.left + 1, ' ', inner);
+    if (item.state() == platform::ControlState::On) mvaddstr(row, frame.left + 2, unicode_ ? "\u2713" : "x");
+    mvaddnstr(row, frame.left + MenuFrame::titleOffset, item.title().data(), static_cast<int>(item.title().size()));
+    attroff(attrs);
+  }
+  mvaddch(bottom, frame.left, ACS_LLCORNER);
+  mvhline(bottom, frame.left + 1, ACS_HLINE, inner);
+  mvaddch(bottom, right, ACS_LRCORNER);
+}
+
+void CursesScreen::present() {
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include <curses.h>
+
+#include "platform/Color.h"
+#include "platform/Menu.h"
+#include "platform/terminal/MenuFrame.h"
+#include "platform/terminal/MenuSelection.h"
+
+namespace velmora::linux_platform {
+
+// The terminal under curses: cbreak input without echo, keypad and mouse
+// reporting, no cursor, the alternate screen. Closing it (the destructor)
+// gives the terminal back as it was.
+class CursesScreen {
+ public:
+  // Nothing when `output` is no terminal curses can drive (unknown type, no
+  // cursor addressing); the process carries on in either case.
+  static std::unique_ptr<CursesScreen> open(std::FILE* output, std::FILE* input);
+  ~CursesScreen();
+  CursesScreen(const CursesScreen&) = delete;
+  CursesScreen& operator=(const CursesScreen&) = delete;
+
+  // Whether the terminal takes UTF-8 text.
+  bool unicode() const { return unicode_; }
+  int rows() const;
+  int columns() const;
+  // Takes the size the terminal has now.
+  void resize(int rows, int columns);
+  // The next key, KEY_MOUSE, or ERR when none is waiting.
+  int nextKey();
+  // The cell of the last KEY_MOUSE press; false for any other mouse event.
+  bool lastPress(int& row, int& column);
+
+  void clear();
+  void drawText(int row, int column, std::string_view text, platform::Color color, bool bold);
+  void drawHint(int row, int column, std::string_view text);
+  void drawRule(int row);
+  void drawMenu(const platform::Menu& menu, const MenuFrame& frame, const MenuSelection& selection);
+  // Sends what changed since the last call to the terminal.
+  void present();
+
+ private:
+  CursesScreen(SCREEN* screen, bool unicode);
+  void setUpColors();
+  attr_t attributes(platform::Color color, bool bold) const;
+
+  SCREEN* screen_;
+  bool unicode_;
+  bool colors_ = false;
+};
+
+}  // namespace velmora::linux_platform

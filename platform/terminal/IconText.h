@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+
+namespace velmora::linux_platform {
+
+// The text form of an image: the lines of "<name>.txt" in the image's folder,
+// or a plain glyph when that file is missing or empty.
+std::vector<std::string> loadIconText(const platform::Image& image, bool unicode);
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,71 @@
+#include "platform/terminal/StatusItemPicture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/terminal/Utf8Text.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+
+int toColumn(double points) { return static_cast<int>(std::lround(points / StatusItemPicture::pointsPerColumn)); }
+
+int iconWidth(const std::vector<std::string>& icon) {
+  int width = 0;
+  for (std::size_t row = 0; row < icon.size() && row < StatusItemPicture::rows; ++row)
+    width = std::max(width, utf8Columns(icon[row]));
+  return width;
+}
+
+}  // namespace
+
+StatusItemPicture StatusItemPicture::of(platform::StatusItem& item, const std::vector<std::string>& icon) {
+  StatusItemPicture picture;
+  platform::StatusBarButton* button = item.button();
+  const bool square = item.length() == platform::squareStatusItemLength;
+  picture.width_ = square ? iconWidth(icon) : std::max(0, toColumn(item.length()));
+  if (!button) return picture;
+  if (button->image()) {
+    picture.width_ = std::max(picture.width_, iconWidth(icon));
+    picture.addIcon(icon);
+  }
+  for (const auto& subview : button->subviews()) picture.addLabels(*subview, 0, 0, 0, picture.width_);
+  return picture;
+}
+
+void StatusItemPicture::addIcon(const std::vector<std::string>& icon) {
+  for (std::size_t row = 0; row < icon.size() && row < rows; ++row)
+    if (!icon[row].empty()) runs_.push_back({static_cast<int>(row), 0, icon[row]});
+}
+
+// Walks the tree in drawing order; a view shows only inside every ancestor's frame.
+void StatusItemPicture::addLabels(const platform::View& view, double originX, double originY, int clipLeft,
+                                  int clipRight) {
+  if (view.isHidden()) return;
+  const platform::Rect frame = view.frame();
+  const double x = originX + frame.origin.x;
+  const double y = originY + frame.origin.y;
+  const int left = std::max(clipLeft, toColumn(x));
+  const int right = std::min(clipRight, toColumn(x + frame.size.width));
+  if (left >= right) return;
+
+  if (const auto* field = dynamic_cast<const platform::TextField*>(&view)) {
+    const int fieldLeft = toColumn(x);
+    const int fieldWidth = toColumn(x + frame.size.width) - fieldLeft;
+    const std::string text = utf8Prefix(field->stringValue(), fieldWidth);
+    const int slack = fieldWidth - utf8Columns(text);
+    int column = fieldLeft;
+    if (field->alignment() == platform::TextAlignment::Center) column += slack / 2;
+    if (field->alignment() == platform::TextAlignment::Right) column += slack;
+    // Clip the text itself to what the ancestors leave visible.
+    const int skip = std::max(0, left - column);
+    std::string shown = utf8Prefix(text, std::max(0, right - column));
+    if (skip > 0) shown = shown.substr(utf8Prefix(shown, skip).size());
+    const int row = std::clamp(static_cast<int>(std::floor((y + frame.size.height / 2) / pointsPerRow)), 0, rows - 1);
+    if (!shown.empty()) runs_.push_back({row, column + skip, shown, field->textColor(), field->isBold()});
+  }
+  for (const auto& subview : view.subviews()) addLabels(*subview, x, y, left, right);
+}
+
+}  // namespace velmora::linux_platform

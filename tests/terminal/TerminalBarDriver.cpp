@@ -1,0 +1,92 @@
+// Shows a status item with two widgets and a small menu in the terminal bar,
+// so tests can drive the bar under tmux without the rest of Velmora.
+// Usage: terminal_bar_driver PICK_LOG ICON_FOLDER
+// Every picked item's title is appended to PICK_LOG.
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/terminal/TerminalStatusBar.h"
+
+using namespace velmora::platform;
+using velmora::linux_platform::TerminalStatusBar;
+
+namespace {
+
+std::shared_ptr<View> widget(const std::string& title, const std::string& value) {
+  auto view = std::make_shared<View>(Rect{{0, 0}, {28, 22}});
+  auto titleLabel = std::make_shared<TextField>(Rect{{0, 0}, {28, 11}});
+  titleLabel->setStringValue(title);
+  auto valueLabel = std::make_shared<TextField>(Rect{{0, 11}, {28, 11}});
+  valueLabel->setStringValue(value);
+  view->addSubview(titleLabel);
+  view->addSubview(valueLabel);
+  return view;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string log = argv[1];
+  const std::string iconFolder = argv[2];
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  sd_event* event = nullptr;
+  if (sd_event_default(&event) < 0) return 2;
+  sd_event_add_signal(event, nullptr, SIGTERM, nullptr, nullptr);
+  sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
+  int status = 0;
+  {
+    auto bar = TerminalStatusBar::create(event);
+    if (!bar) {
+      std::fputs("terminal_bar_driver: no terminal\n", stderr);
+      return 2;
+    }
+    auto item = bar->statusItemWithLength(56);
+    auto stack = std::make_shared<StackView>(Rect{{0, 0}, {56, 22}});
+    auto second = widget("Two", "22%");
+    stack->addSubview(widget("One", "11%"));
+    stack->addSubview(second);
+    item->button()->addSubview(stack);
+
+    auto menu = std::make_shared<Menu>();
+    auto logged = [log](MenuItem::Action then) {
+      return [log, then](MenuItem& picked) {
+        std::ofstream(log, std::ios::app) << picked.title() << "\n";
+        if (then) then(picked);
+      };
+    };
+    menu->addItem(std::make_shared<MenuItem>("Alpha", logged({}), ""));
+    auto beta = std::make_shared<MenuItem>("Beta", logged([](MenuItem& self) {
+      self.setState(self.state() == ControlState::On ? ControlState::Off : ControlState::On);
+    }), "");
+    beta->setState(ControlState::On);
+    menu->addItem(beta);
+    menu->addItem(MenuItem::separatorItem());
+    auto gamma = std::make_shared<MenuItem>("Gamma", logged({}), "");
+    gamma->setEnabled(false);
+    menu->addItem(gamma);
+    menu->addItem(std::make_shared<MenuItem>("Delta", logged([&](MenuItem&) {
+      second->setHidden(true);
+      item->setLength(28);
+    }), ""));
+    menu->addItem(std::make_shared<MenuItem>("Icon", logged([&](MenuItem&) {
+      stack->removeFromSuperview();
+      item->setLength(squareStatusItemLength);
+      item->button()->setImage(Image{"tray_icon", iconFolder});
+    }), ""));
+    menu->addItem(MenuItem::separatorItem());
+    menu->addItem(std::make_shared<MenuItem>("Quit", logged([&](MenuItem&) { sd_event_exit(event, 0); }), ""));
+    item->setMenu(menu);
+    status = sd_event_loop(event);
+  }
+  sd_event_unref(event);
+  return status < 0 ? 1 : 0;
+}

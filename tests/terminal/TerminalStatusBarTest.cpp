@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/terminal/TmuxSession.h"
+
+using namespace velmora::testing;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& screen) {
+  std::vector<std::string> result;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The driver in a 100 x 30 tmux window: its item is 16 columns wide at the
+// right end (columns 83 to 98), widgets "One" and "Two" of 8 columns each.
+class TerminalBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir.path() / "tray_icon.txt") << "<V>\n";
+    const std::string d = dir.path().string();
+    tmux = std::make_unique<TmuxSession>(
+        dir.path(), "env LC_ALL=C.UTF-8 sh -c 'echo $$ > " + d + "/pid; exec " TERMINAL_BAR_DRIVER " " + d +
+                        "/picks " + d + "'; echo \"ended $?\"; stty -a > " + d + "/stty; exec sh");
+    pid = waitForPidFile(dir.path() / "pid");
+    ASSERT_TRUE(tmux->waitForText("One")) << tmux->capture();
+  }
+  void TearDown() override {
+    endProcess(pid);
+    tmux.reset();
+  }
+  std::string picks() { return slurp(dir.path() / "picks"); }
+  bool waitForPicks(const std::string& expected) {
+    return waitUntil([&] { return picks() == expected; }, std::chrono::seconds(10));
+  }
+  std::string row(int index) {
+    auto all = lines(tmux->capture());
+    return index < static_cast<int>(all.size()) ? all[index] : std::string();
+  }
+  bool menuOpen() { return tmux->capture().find("Alpha") != std::string::npos; }
+
+  TempDir dir;
+  std::unique_ptr<TmuxSession> tmux;
+  pid_t pid = -1;
+};
+
+TEST_F(TerminalBar, DrawsTheItemAtTheRightEndAboveARule) {
+  EXPECT_EQ(row(0).substr(83), "  One     Two");
+  EXPECT_EQ(row(1).substr(83), "  11%     22%");
+  EXPECT_NE(row(2).find("\u2500\u2500\u2500\u2500"), std::string::npos) << tmux->capture();
+}
+
+TEST_F(TerminalBar, KeysMoveOverSeparatorsAndDisabledItemsAndWrap) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string picked;
+  };
+  const Case cases[] = {
+      {{"Enter", "Enter"}, "Alpha\n"},
+      {{"Space", "Down", "Enter"}, "Beta\n"},
+      {{"Enter", "Down", "Down", "Enter"}, "Delta\n"},
+      {{"Enter", "Up", "Up", "Space"}, "Icon\n"},
+      {{"Enter", "Down", "Escape", "Enter", "Enter"}, "Alpha\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir.path() / "picks");
+    for (const auto& key : c.keys) {
+      tmux->sendKeys({key});
+      // Let Esc arrive on its own, not as the start of a key sequence.
+      if (key == "Escape") {
+        ASSERT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }));
+      }
+    }
+    EXPECT_TRUE(waitForPicks(c.picked)) << picks();
+    EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }))
+        << "picking closes the menu";
+  }
+}
+
+TEST_F(TerminalBar, MenuShowsChecksAndSeparatorsUnderTheItem) {
+  tmux->sendKeys({"Enter"});
+  ASSERT_TRUE(tmux->waitForText("Alpha"));
+  const auto all = lines(tmux->capture());
+  // The menu is moved left so that it fits; its rows follow the items.
+  const auto left = all[2].find("\u250c");
+  ASSERT_NE(left, std::string::npos) << tmux->capture();
+  EXPECT_NE(all[3].find("   Alpha"), std::string::npos);
+  EXPECT_NE(all[4].find(" \u2713 Beta"), std::string::npos);
+  EXPECT_NE(all[5].find("\u251c\u2500"), std::string::npos);
+  EXPECT_NE(all[6].find("Gamma"), std::string::npos);
+  EXPECT_NE(all[10].find("Quit"), std::string::npos);
+  EXPECT_NE(all[11].find("\u2514"), std::string::npos);
+}
+
+TEST_F(TerminalBar, ClicksOpenPickAndClose) {
+  tmux->click(0, 90);
+  ASSERT_TRUE(tmux->waitForText("Alpha")) << "a click on the item opens its menu";
+  tmux->click(30 - 1, 5);
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }))
+      << "a click elsewhere closes it";
+  EXPECT_EQ(picks(), "");
+
+  tmux->click(1, 85);
+  ASSERT_TRUE(tmux->waitForText("Alpha"));
+  const auto all = lines(tmux->capture());
+  const auto column = static_cast<int>(all[4].find("Beta"));
+  tmux->click(6, column);  // the disabled "Gamma"
+  tmux->click(4, column);
+  EXPECT_TRUE(waitForPicks("Beta\n")) << picks();
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }));
+}
+
+TEST_F(TerminalBar, RedrawsWhatTheItemShows) {
+  tmux->sendKeys({"Enter", "Down", "Down", "Enter"});
+  ASSERT_TRUE(waitForPicks("Delta\n"));
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Two") == s.npos; })) << tmux->capture();
+  EXPECT_EQ(row(0).substr(91), "  One");
+
+  tmux->sendKeys({"Enter", "Up", "Up", "Enter"});
+  ASSERT_TRUE(waitForPicks("Delta\nIcon\n"));
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("One") == s.npos; })) << tmux->capture();
+  EXPECT_EQ(row(0).substr(96), "<V>");
+}
+
+TEST_F(TerminalBar, ResizingRedrawsAtTheNewRightEnd) {
+  tmux->resize(60, 20);
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) {
+    return lines(s).size() >= 1 && lines(s)[0].size() == 56 && lines(s)[0].substr(43) == "  One     Two";
+  })) << tmux->capture();
+}
+
+TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
+  struct Case {
+    std::string name;
+    int signal;  // 0: pick "Quit"
+    std::string ended;
+  };
+  const Case cases[] = {{"quit", 0, "ended 0"}, {"SIGTERM", SIGTERM, "ended 0"}, {"SIGINT", SIGINT, "ended 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != cases[0].name) {
+      // A fresh driver for each way out.
+      TearDown();
+      std::filesystem::remove(dir.path() / "pid");
+      SetUp();
+    }
+    if (c.signal) ::kill(pid, c.signal);
+    else tmux->sendKeys({"Enter", "Up", "Enter"});
+    ASSERT_TRUE(tmux->waitForText(c.ended)) << tmux->capture();
+    EXPECT_EQ(tmux->capture().find("One"), std::string::npos) << "the bar's screen is gone";
+    const std::string modes = slurp(dir.path() / "stty");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    tmux->sendKeys({"echo typed-$((40+2))", "Enter"});
+    EXPECT_TRUE(tmux->waitForText("typed-42")) << tmux->capture();
+  }
+}
+
+}  // namespace

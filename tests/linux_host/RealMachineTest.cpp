@@ -1,0 +1,126 @@
+// The samplers on this machine's own counters, through the real main loop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/host/ProcHostCounters.h"
+#include "platform/linux/host/StatvfsFileSystem.h"
+#include "platform/linux/loop/EventLoop.h"
+#include "samplers/CpuUsage.h"
+#include "samplers/DiskUsage.h"
+#include "samplers/MemoryUsage.h"
+#include "state/Store.h"
+#include "tests/fakes/FakeUserDefaults.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RealMachineTest : ::testing::Test {
+  linux_platform::EventLoop loop;
+  linux_platform::ProcHostCounters host;
+  linux_platform::StatvfsFileSystem fileSystem;
+  fakes::FakeUserDefaults defaults;
+  Store store{defaults};
+  fakes::RecordingConsole console;
+  SamplerServices services{store, host, fileSystem, loop, console};
+
+  // Runs the loop until `cell` has been written `count` times, or 20 s have passed.
+  std::vector<float> runUntilPublished(Observable<float>& cell, std::size_t count) {
+    auto values = std::make_shared<std::vector<float>>();
+    cell.subscribe(values, [this, values = values.get(), count](float value, float) {
+      values->push_back(value);
+      if (values->size() == count) loop.stop(0);
+    });
+    loop.scheduleRepeating(20s, [this] { loop.stop(1); });
+    EXPECT_EQ(loop.run(), 0) << "timed out";
+    return *values;
+  }
+};
+
+// Spins one thread per CPU until stopped, or for 30 s at most.
+class BusyCpus {
+ public:
+  BusyCpus() {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this, deadline] {
+        while (!stop_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < deadline) {
+        }
+      });
+  }
+  ~BusyCpus() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(RealMachineTest, CpuShareRisesWhileEveryCpuIsBusy) {
+  BusyCpus busy;
+  std::this_thread::sleep_for(200ms);
+  CpuUsage::create(services);
+  const auto values = runUntilPublished(store.cpuUsage, 3);
+  ASSERT_EQ(values.size(), 3u);
+  // The later samples cover only busy seconds.
+  EXPECT_GT(values[1], 0.8f);
+  EXPECT_GT(values[2], 0.8f);
+  EXPECT_LE(values[2], 1.0f);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// MemTotal and Inactive in kB, read by a plain parser of the test's own.
+std::pair<double, double> meminfoTotalAndInactive() {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  double kilobytes = 0, total = 0, inactive = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    fields >> name >> kilobytes;
+    if (name == "MemTotal:") total = kilobytes;
+    if (name == "Inactive:") inactive = kilobytes;
+  }
+  return {total, inactive};
+}
+
+TEST_F(RealMachineTest, MemoryShareMatchesMeminfo) {
+  MemoryUsage::create(services);
+  const auto [total, inactive] = meminfoTotalAndInactive();
+  ASSERT_GT(total, 0);
+  const auto values = runUntilPublished(store.memoryUsage, 1);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_NEAR(values[0], (total - inactive) / total, 0.01);
+  EXPECT_NEAR(store.memoryUsage.value(), (total - inactive) / total, 0.01);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(RealMachineTest, DiskShareMatchesDfForTheHomeVolume) {
+  testing::TempHome home;
+  DiskUsage::create(services);
+  FILE* pipe = popen(("df -B1 --output=size,avail '" + home.home().string() + "'").c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char header[128];
+  double size = 0, avail = 0;
+  const bool parsed = std::fgets(header, sizeof header, pipe) && std::fscanf(pipe, "%lf %lf", &size, &avail) == 2;
+  pclose(pipe);
+  ASSERT_TRUE(parsed);
+  EXPECT_NEAR(store.diskUsage.value(), (size - avail) / size, 0.01);
+}
+
+}  // namespace
+}  // namespace velmora

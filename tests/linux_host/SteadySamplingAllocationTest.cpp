@@ -1,0 +1,88 @@
+// Counts every allocation of this test program, so a steady sample can be shown
+// to allocate nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/linux/host/ProcHostCounters.h"
+#include "platform/linux/host/StatvfsFileSystem.h"
+#include "samplers/CpuUsage.h"
+#include "samplers/MemoryUsage.h"
+#include "state/Store.h"
+#include "tests/fakes/FakeUserDefaults.h"
+#include "tests/fakes/ManualRunLoop.h"
+#include "tests/fakes/RecordingConsole.h"
+#include "tests/linux_host/ProcFixture.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace velmora {
+namespace {
+
+template <class Action>
+long allocationsDuring(Action action) {
+  const long before = allocations.load();
+  action();
+  return allocations.load() - before;
+}
+
+struct SteadySamplingTest : ::testing::Test {
+  SteadySamplingTest() {
+    proc.write("stat", testing::ProcFixture::statFor(256, 1));
+    proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n");
+  }
+  testing::ProcFixture proc;
+  linux_platform::ProcHostCounters host{proc.root()};
+  linux_platform::StatvfsFileSystem fileSystem;
+  fakes::FakeUserDefaults defaults;
+  Store store{defaults};
+  fakes::ManualRunLoop loop;
+  fakes::RecordingConsole console;
+  SamplerServices services{store, host, fileSystem, loop, console};
+};
+
+TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {
+  for (linux_platform::ProcHostCounters* counters : {&host, new linux_platform::ProcHostCounters("/proc")}) {
+    std::vector<std::uint64_t> ticks;
+    ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
+    EXPECT_EQ(allocationsDuring([&] {
+                for (int i = 0; i < 50; ++i) ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
+              }),
+              0);
+    if (counters != &host) delete counters;
+  }
+}
+
+TEST_F(SteadySamplingTest, CpuSamplesAllocateNothing) {
+  const auto sampler = CpuUsage::create(services);
+  sampler->read();
+  EXPECT_EQ(allocationsDuring([&] {
+              for (int i = 0; i < 50; ++i) sampler->read();
+            }),
+            0);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(SteadySamplingTest, MemorySamplesAllocateNothing) {
+  const auto sampler = MemoryUsage::create(services);
+  EXPECT_EQ(allocationsDuring([&] {
+              for (int i = 0; i < 50; ++i) sampler->read();
+            }),
+            0);
+  EXPECT_FLOAT_EQ(store.memoryUsage.value(), 0.875f);
+}
+
+}  // namespace
+}  // namespace velmora

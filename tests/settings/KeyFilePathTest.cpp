@@ -1,0 +1,80 @@
+#include "platform/linux/settings/KeyFilePath.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace velmora::linux_platform {
+namespace {
+
+// Sets or clears one environment variable for its lifetime.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvironmentVariable() {
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+struct Location {
+  const char* name;
+  const char* configHome;  // nullptr: unset
+  const char* home;        // nullptr: unset
+  const char* identifier;
+  std::optional<std::string> expected;  // "~" stands for the password database's home
+};
+
+void PrintTo(const Location& row, std::ostream* os) { *os << row.name; }
+
+class KeyFilePathTest : public ::testing::TestWithParam<Location> {};
+
+TEST_P(KeyFilePathTest, FindsTheApplicationsFileInTheConfigFolder) {
+  const Location& row = GetParam();
+  EnvironmentVariable configHome("XDG_CONFIG_HOME", row.configHome);
+  EnvironmentVariable home("HOME", row.home);
+  std::optional<std::string> expected = row.expected;
+  if (expected && expected->front() == '~') expected = getpwuid(getuid())->pw_dir + expected->substr(1);
+
+  const auto path = keyFilePath(row.identifier);
+  EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, KeyFilePathTest,
+    ::testing::Values(
+        Location{"ConfigHomeWins", "/cfg", "/home/u", "org.velmora.Velmora", "/cfg/org.velmora.Velmora.conf"},
+        Location{"DefaultConfigFolder", nullptr, "/home/u", "org.velmora.Velmora",
+                 "/home/u/.config/org.velmora.Velmora.conf"},
+        Location{"EmptyConfigHomeIgnored", "", "/home/u", "org.velmora.Velmora",
+                 "/home/u/.config/org.velmora.Velmora.conf"},
+        Location{"RelativeConfigHomeIgnored", "rel/cfg", "/home/u", "org.velmora.Velmora",
+                 "/home/u/.config/org.velmora.Velmora.conf"},
+        Location{"HomeFromPasswordDatabase", nullptr, nullptr, "org.velmora.Velmora",
+                 "~/.config/org.velmora.Velmora.conf"},
+        Location{"RelativeHomeIgnored", nullptr, "home", "org.velmora.Velmora", "~/.config/org.velmora.Velmora.conf"},
+        Location{"ParentFolderRefused", "/cfg", "/home/u", "../escape", std::nullopt},
+        Location{"SlashRefused", "/cfg", "/home/u", "org/velmora", std::nullopt},
+        Location{"HiddenNameRefused", "/cfg", "/home/u", ".velmora", std::nullopt},
+        Location{"SpaceRefused", "/cfg", "/home/u", "org velmora", std::nullopt},
+        Location{"EmptyRefused", "/cfg", "/home/u", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora::linux_platform

@@ -1,0 +1,97 @@
+#include "platform/linux/settings/KeyFile.h"
+
+#include <gtest/gtest.h>
+#include <ini.h>
+
+#include <optional>
+#include <string>
+
+namespace velmora::linux_platform {
+namespace {
+
+struct Reading {
+  const char* name;
+  std::string text;
+  std::optional<bool> cpuStatus;
+};
+
+void PrintTo(const Reading& row, std::ostream* os) { *os << row.name; }
+
+class KeyFileReadTest : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(KeyFileReadTest, ReadsBooleansAndNothingElse) {
+  EXPECT_EQ(KeyFile::parse(GetParam().text).boolean("cpuStatus"), GetParam().cpuStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, KeyFileReadTest,
+    ::testing::Values(Reading{"True", "cpuStatus=true\n", true}, Reading{"False", "cpuStatus=false\n", false},
+                      Reading{"AnyCase", "cpuStatus=TRUE\n", true}, Reading{"Yes", "cpuStatus=Yes\n", true},
+                      Reading{"Off", "cpuStatus=off\n", false}, Reading{"One", "cpuStatus=1\n", true},
+                      Reading{"Zero", "cpuStatus=0\n", false},
+                      Reading{"SpacesAndColon", "  cpuStatus :  false  \n", false},
+                      Reading{"InlineComment", "cpuStatus=false ; hidden on purpose\n", false},
+                      Reading{"NoFinalNewline", "cpuStatus=false", false},
+                      Reading{"LastLineWins", "cpuStatus=false\ncpuStatus=true\n", true},
+                      Reading{"NotABoolean", "cpuStatus=maybe\n", std::nullopt},
+                      Reading{"Empty", "cpuStatus=\n", std::nullopt},
+                      Reading{"Two", "cpuStatus=2\n", std::nullopt},
+                      Reading{"Absent", "memoryStatus=false\n", std::nullopt},
+                      Reading{"InASection", "[elsewhere]\ncpuStatus=false\n", std::nullopt},
+                      Reading{"Commented", "# cpuStatus=false\n;cpuStatus=false\n", std::nullopt},
+                      Reading{"Binary", std::string("\x01\xff\0cpuStatus=false\n", 19), std::nullopt},
+                      // A line longer than the parser's buffer must not be read
+                      // as a second line starting where the buffer ended.
+                      Reading{"TailOfALongLine", "#" + std::string(INI_MAX_LINE - 2, 'x') + "cpuStatus=false\n",
+                              std::nullopt},
+                      Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Rewrite {
+  const char* name;
+  const char* before;
+  const char* key;
+  bool value;
+  const char* after;
+};
+
+void PrintTo(const Rewrite& row, std::ostream* os) { *os << row.name; }
+
+class KeyFileRewriteTest : public ::testing::TestWithParam<Rewrite> {};
+
+TEST_P(KeyFileRewriteTest, ChangesOnlyTheKeysLine) {
+  const Rewrite& row = GetParam();
+  KeyFile file = KeyFile::parse(row.before);
+  file.setBoolean(row.key, row.value);
+  EXPECT_EQ(file.text(), row.after);
+  EXPECT_EQ(KeyFile::parse(file.text()).boolean(row.key), row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KeyFileRewriteTest,
+    ::testing::Values(
+        Rewrite{"EmptyFile", "", "colors", true, "colors=true\n"},
+        Rewrite{"ReplacedInPlace", "# Velmora\ncpuStatus=true\nunknown=value\n", "cpuStatus", false,
+                "# Velmora\ncpuStatus=false\nunknown=value\n"},
+        Rewrite{"AppendedAfterTheLastLine", "# Velmora\ncpuStatus=true", "diskStatus", false,
+                "# Velmora\ncpuStatus=true\ndiskStatus=false\n"},
+        Rewrite{"AddedBeforeTheFirstSection", "cpuStatus=true\n\n[window]\ncolors=false\n", "colors", true,
+                "cpuStatus=true\ncolors=true\n\n[window]\ncolors=false\n"},
+        Rewrite{"NonBooleanLineReplaced", "a=1\ncolors=sometimes\nb=2\n", "colors", false, "a=1\ncolors=false\nb=2\n"},
+        Rewrite{"LastOfDuplicatesReplaced", "cpuStatus=true\ncpuStatus=true\n", "cpuStatus", false,
+                "cpuStatus=true\ncpuStatus=false\n"},
+        Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true, "not a key\n=\ncolors=true\n[broken\n"},
+        Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,
+                "cpuStatus=false\nother=1\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyFileTest, SeveralKeysAddedKeepTheirOrderBeforeASection) {
+  KeyFile file = KeyFile::parse("[later]\nx=1\n");
+  file.setBoolean("cpuStatus", false);
+  file.setBoolean("colors", true);
+  file.setBoolean("cpuStatus", true);
+  EXPECT_EQ(file.text(), "cpuStatus=true\ncolors=true\n[later]\nx=1\n");
+}
+
+}  // namespace
+}  // namespace velmora::linux_platform

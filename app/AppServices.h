@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/HostCounters.h"
+#include "platform/LoginItems.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/StatusBar.h"
+#include "platform/Workspace.h"
+#include "state/Store.h"
+
+namespace velmora {
+
+// Everything Velmora's delegate uses of the platform; main fills it with the
+// Linux implementations, tests with fakes. Each must outlive the delegate's work.
+struct AppServices {
+  platform::StatusBar& statusBar;
+  const platform::Bundle& mainBundle;
+  platform::Workspace& workspace;
+  platform::NotificationCenter& notificationCenter;
+  platform::LoginItems& loginItems;
+  platform::Application& application;
+  platform::HostCounters& host;
+  platform::FileSystem& fileSystem;
+  platform::RunLoop& runLoop;
+  platform::Console& console;
+  // The store, made with the user's choices on its first call, which comes
+  // while the status bar view is made.
+  std::function<Store&()> store;
+};
+
+}  // namespace velmora

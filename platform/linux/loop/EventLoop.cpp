@@ -92,6 +92,15 @@ EventLoop::EventLoop() {
 EventLoop::~EventLoop() {
   // Timers first: their actions may own objects that still refer to the loop.
   timers_.clear();
+  // A termination signal that came while the loop was ending belongs to the end
+  // already under way; taken now, it cannot kill the process once the signals'
+  // default handling is back.
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (int sig : {SIGINT, SIGTERM}) sigaddset(&termination, sig);
+  const timespec noWait{};
+  while (sigtimedwait(&termination, nullptr, &noWait) > 0) {
+  }
   for (auto* s : signalSources_) sd_event_source_disable_unref(s);
   sd_event_unref(event_);
 }

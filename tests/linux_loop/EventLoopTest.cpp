@@ -1,0 +1,136 @@
+#include "platform/linux/loop/EventLoop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmora::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Ends a test whose loop would otherwise run on.
+void stopAfter(EventLoop& loop, std::chrono::milliseconds limit) {
+  loop.scheduleRepeating(limit, [&loop] { loop.stop(99); });
+}
+
+TEST(EventLoopTest, TimerFirstFiresOneIntervalAfterScheduling) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  // Scheduled some time after the loop was made: counted from scheduling.
+  std::this_thread::sleep_for(100ms);
+  const auto scheduled = Clock::now();
+  Clock::time_point fired;
+  auto& timer = loop.scheduleRepeating(300ms, [&] {
+    fired = Clock::now();
+    loop.stop(0);
+  });
+  EXPECT_EQ(timer.interval(), 300ms);
+  ASSERT_EQ(loop.run(), 0);
+  EXPECT_GE(fired - scheduled, 300ms);
+  EXPECT_LT(fired - scheduled, 2s);
+}
+
+TEST(EventLoopTest, RepeatsWithoutDriftWhenTheActionTakesTime) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  constexpr int fires = 20;
+  const auto start = Clock::now();
+  std::vector<Clock::time_point> times;
+  loop.scheduleRepeating(50ms, [&] {
+    times.push_back(Clock::now());
+    // Work that takes most of the period must not push the later fires back.
+    std::this_thread::sleep_for(30ms);
+    if (times.size() == fires) loop.stop(0);
+  });
+  ASSERT_EQ(loop.run(), 0);
+  ASSERT_EQ(times.size(), std::size_t{fires});
+  for (int k = 0; k < fires; ++k) EXPECT_GE(times[k] - start, 50ms * (k + 1)) << "fire " << k + 1;
+  // Counted from each previous scheduled time, the last fire is due at 1000 ms;
+  // counted from the end of each action it would come at 1600 ms or later.
+  EXPECT_LT(times.back() - start, 1400ms);
+}
+
+TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  std::vector<std::uint64_t> wakeups;
+  auto record = [&] {
+    std::uint64_t now = 0;
+    sd_event_now(loop.event(), CLOCK_MONOTONIC, &now);
+    wakeups.push_back(now);
+    if (wakeups.size() == 2) loop.stop(0);
+  };
+  loop.scheduleRepeating(300ms, record);
+  std::this_thread::sleep_for(3ms);
+  loop.scheduleRepeating(300ms, record);
+  ASSERT_EQ(loop.run(), 0);
+  ASSERT_EQ(wakeups.size(), 2u);
+  // One wakeup serves both, one right after the other; apart, the second would
+  // come at least the 3 ms later it was scheduled.
+  EXPECT_LT(wakeups[1] - wakeups[0], 3000u);
+}
+
+TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {
+  for (const int status : {0, 3}) {
+    EventLoop loop;
+    loop.scheduleRepeating(10ms, [&loop, status] { loop.stop(status); });
+    EXPECT_EQ(loop.run(), status);
+  }
+}
+
+TEST(EventLoopTest, TimerHoldsItsActionUntilTheLoopEnds) {
+  std::weak_ptr<int> target;
+  {
+    EventLoop loop;
+    auto owned = std::make_shared<int>(0);
+    target = owned;
+    loop.scheduleRepeating(10ms, [owned, &loop] {
+      if (++*owned == 3) loop.stop(0);
+    });
+    owned.reset();
+    EXPECT_FALSE(target.expired());
+    ASSERT_EQ(loop.run(), 0);
+    EXPECT_EQ(*target.lock(), 3);
+  }
+  EXPECT_TRUE(target.expired());
+}
+
+class TerminationSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignalTest, EndsTheLoopCleanly) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  int ticks = 0;
+  loop.scheduleRepeating(20ms, [&] {
+    if (++ticks == 2) kill(getpid(), GetParam());
+  });
+  EXPECT_EQ(loop.run(), 0);
+  EXPECT_GE(ticks, 2);
+}
+
+TEST_P(TerminationSignalTest, CanBeGivenAnotherAction) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  int heard = 0;
+  loop.onTerminationSignal([&] {
+    ++heard;
+    loop.stop(5);
+  });
+  loop.scheduleRepeating(20ms, [] { kill(getpid(), GetParam()); });
+  EXPECT_EQ(loop.run(), 5);
+  EXPECT_EQ(heard, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
+}  // namespace velmora::linux_platform

@@ -1,0 +1,136 @@
+#include "display/StatusBarView.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "display/ValueFormat.h"
+#include "platform/InterfaceFile.h"
+
+namespace velmora {
+
+using platform::NibClassRegistry;
+
+namespace {
+
+// Counts beyond this would overflow the 8-bit width.
+constexpr std::int8_t largestCount = 4;
+
+}  // namespace
+
+std::shared_ptr<StatusBarView> StatusBarView::createFromNib(const platform::Bundle& bundle, Store& store) {
+  NibClassRegistry classes = NibClassRegistry::standard();
+  classes.add(std::string(nibName), nibClass(store));
+  const auto objects = platform::loadNibNamed(bundle, nibName, classes);
+  if (!objects) return nullptr;
+  std::shared_ptr<StatusBarView> last;
+  for (const auto& object : *objects) {
+    if (auto view = std::dynamic_pointer_cast<StatusBarView>(object)) last = std::move(view);
+  }
+  if (!last) {
+    std::cerr << "interface file " << platform::interfaceFilePath(bundle, nibName) << ": holds no top-level "
+              << nibName << std::endl;
+  }
+  return last;
+}
+
+NibClassRegistry::Class StatusBarView::nibClass(Store& store) {
+  NibClassRegistry::Class result;
+  result.kind = NibClassRegistry::Kind::View;
+  result.initWithCoder = [&store](const platform::NibDecoder& decoder) { return initWithCoder(decoder, store); };
+  result.outlets = {
+      {"CPUView", NibClassRegistry::outlet(&StatusBarView::setCPUView)},
+      {"CPUTitleLabel", NibClassRegistry::outlet(&StatusBarView::setCPUTitleLabel)},
+      {"CPUValueLabel", NibClassRegistry::outlet(&StatusBarView::setCPUValueLabel)},
+      {"MemoryView", NibClassRegistry::outlet(&StatusBarView::setMemoryView)},
+      {"MemoryTitleLabel", NibClassRegistry::outlet(&StatusBarView::setMemoryTitleLabel)},
+      {"MemoryValueLabel", NibClassRegistry::outlet(&StatusBarView::setMemoryValueLabel)},
+      {"DiskView", NibClassRegistry::outlet(&StatusBarView::setDiskView)},
+      {"DiskTitleLabel", NibClassRegistry::outlet(&StatusBarView::setDiskTitleLabel)},
+      {"DiskValueLabel", NibClassRegistry::outlet(&StatusBarView::setDiskValueLabel)},
+  };
+  result.awakeFromNib = [](platform::View& view) {
+    if (auto* statusBarView = dynamic_cast<StatusBarView*>(&view)) statusBarView->applyStoredVisibility();
+  };
+  return result;
+}
+
+std::shared_ptr<platform::View> StatusBarView::initWithCoder(const platform::NibDecoder& decoder, Store& store) {
+  auto view = std::make_shared<StatusBarView>(Passkey{}, store);
+  decoder.decodeView(*view);
+  view->subscribeToStore();
+  return view;
+}
+
+void StatusBarView::subscribeToStore() {
+  // The cells hold the view alive from here on; the blocks may use `this` for
+  // as long as the cells exist.
+  const std::shared_ptr<void> self = shared_from_this();
+  store_.cpuUsage.subscribe(self, [this](float fraction, float) { updateValueLabel(Widget::CPU, fraction); });
+  store_.memoryUsage.subscribe(self, [this](float fraction, float) { updateValueLabel(Widget::Memory, fraction); });
+  store_.diskUsage.subscribe(self, [this](float fraction, float) { updateValueLabel(Widget::Disk, fraction); });
+  store_.cpuStatus.subscribe(self, [this](bool shown, bool) { updateVisibility(Widget::CPU, shown); });
+  store_.memoryStatus.subscribe(self, [this](bool shown, bool) { updateVisibility(Widget::Memory, shown); });
+  store_.diskStatus.subscribe(self, [this](bool shown, bool) { updateVisibility(Widget::Disk, shown); });
+  store_.activeWidgets.subscribe(self, [this](std::int8_t count, std::int8_t) { updateWidth(count); });
+  store_.colors.subscribe(self, [this](bool on, bool) { updateColors(on); });
+}
+
+void StatusBarView::applyStoredVisibility() {
+  updateVisibility(Widget::CPU, store_.cpuStatus.value());
+  updateVisibility(Widget::Memory, store_.memoryStatus.value());
+  updateVisibility(Widget::Disk, store_.diskStatus.value());
+}
+
+void StatusBarView::updateValueLabel(Widget widget, float fraction) {
+  const auto label = valueLabel(widget);
+  if (!label) return;
+  label->setStringValue(percentText(fraction));
+  if (store_.colors.value()) label->setTextColor(usageColor(fraction));
+}
+
+void StatusBarView::updateVisibility(Widget widget, bool shown) {
+  if (const auto view = container(widget)) view->setHidden(!shown);
+}
+
+void StatusBarView::updateWidth(std::int8_t count) {
+  // A negative count shows nothing; counts beyond four keep the width of four.
+  const auto shown = std::clamp<std::int8_t>(count, 0, largestCount);
+  const auto width = static_cast<std::int8_t>(shown * widgetWidth);
+  const double height = platform::rectHeight(frame());
+  setFrame(platform::Rect{{0, 0}, {static_cast<double>(width), height}});
+}
+
+void StatusBarView::updateColors(bool on) {
+  for (Widget widget : {Widget::CPU, Widget::Memory, Widget::Disk}) {
+    if (const auto label = valueLabel(widget)) label->setTextColor(on ? usageColor(usage(widget)) : platform::Color::Label);
+  }
+}
+
+std::shared_ptr<platform::View> StatusBarView::container(Widget widget) const {
+  switch (widget) {
+    case Widget::CPU: return CPUView();
+    case Widget::Memory: return MemoryView();
+    case Widget::Disk: return DiskView();
+  }
+  return nullptr;
+}
+
+std::shared_ptr<platform::TextField> StatusBarView::valueLabel(Widget widget) const {
+  switch (widget) {
+    case Widget::CPU: return CPUValueLabel();
+    case Widget::Memory: return MemoryValueLabel();
+    case Widget::Disk: return DiskValueLabel();
+  }
+  return nullptr;
+}
+
+float StatusBarView::usage(Widget widget) const {
+  switch (widget) {
+    case Widget::CPU: return store_.cpuUsage.value();
+    case Widget::Memory: return store_.memoryUsage.value();
+    case Widget::Disk: return store_.diskUsage.value();
+  }
+  return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,87 @@
+#include "platform/InterfaceFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "platform/NibDecoder.h"
+#include "platform/NibFileParser.h"
+
+namespace velmora::platform {
+
+namespace {
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw std::runtime_error(std::string("cannot be opened: ") + std::strerror(errno));
+  std::string text;
+  char buffer[4096];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) text.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  // A failed read (a folder, an I/O error) sets badbit; the end of the file only eofbit and failbit.
+  if (stream.bad()) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
+  return text;
+}
+
+// Makes the objects of one file and keeps what the later steps need.
+class Instantiation {
+ public:
+  std::shared_ptr<View> make(const NibObjectDescription& description) {
+    const NibDecoder decoder(description, [this](const NibObjectDescription& subview) { return make(subview); });
+    std::shared_ptr<View> object = description.objectClass->initWithCoder(decoder);
+    if (!object) throw std::runtime_error(description.location + ": the " + description.className + " could not be made");
+    made_.push_back({&description, object});
+    if (!description.id.empty()) byId_.emplace(description.id, object);
+    return object;
+  }
+
+  void connectOutlets() const {
+    for (const auto& [description, object] : made_) {
+      for (const auto& [name, targetId] : description->outlets) {
+        description->objectClass->outlets.at(name).connect(*object, byId_.at(targetId));
+      }
+    }
+  }
+
+  void awakeFromNib() const {
+    for (const auto& [description, object] : made_) {
+      if (description->objectClass->awakeFromNib) description->objectClass->awakeFromNib(*object);
+    }
+  }
+
+ private:
+  struct Made {
+    const NibObjectDescription* description;
+    std::shared_ptr<View> object;
+  };
+  std::vector<Made> made_;
+  std::map<std::string, std::shared_ptr<View>, std::less<>> byId_;
+};
+
+}  // namespace
+
+std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view name) {
+  return bundle.resourcePath() / (std::string(name) + ".json");
+}
+
+std::optional<std::vector<std::shared_ptr<View>>> loadNibNamed(const Bundle& bundle, std::string_view name,
+                                                                const NibClassRegistry& classes) {
+  const std::filesystem::path path = interfaceFilePath(bundle, name);
+  try {
+    const std::vector<NibObjectDescription> descriptions = parseNibFile(readWholeFile(path), classes);
+    Instantiation instantiation;
+    std::vector<std::shared_ptr<View>> topLevelObjects;
+    for (const auto& description : descriptions) topLevelObjects.push_back(instantiation.make(description));
+    instantiation.connectOutlets();
+    instantiation.awakeFromNib();
+    return topLevelObjects;
+  } catch (const std::exception& error) {
+    std::cerr << "interface file " << path << ": " << error.what() << std::endl;
+    return std::nullopt;
+  }
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/NibClassRegistry.h"
+#include "platform/View.h"
+
+namespace velmora::platform {
+
+// Where the interface file `name` of `bundle` lies: <resources>/<name>.json.
+std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view name);
+
+// Instantiates the interface file `name` of `bundle`: makes every object through
+// its class's decoding initialiser, then connects all outlets, then runs each
+// object's post-connection step, and hands back the top-level objects in file
+// order. A file that is missing, unreadable or malformed, names a class not in
+// `classes`, or has an outlet naming nothing, gives nothing and one line on
+// standard error naming the file and the fault.
+std::optional<std::vector<std::shared_ptr<View>>> loadNibNamed(const Bundle& bundle, std::string_view name,
+                                                                const NibClassRegistry& classes);
+
+}  // namespace velmora::platform

@@ -1,0 +1,20 @@
+#include "platform/NibDecoder.h"
+
+namespace velmora::platform {
+
+void NibDecoder::decodeView(View& view) const {
+  if (description_.frame) view.setFrame(*description_.frame);
+  if (description_.hidden) view.setHidden(*description_.hidden);
+  for (const auto& subview : description_.subviews) view.addSubview(makeSubview_(subview));
+}
+
+void NibDecoder::decodeTextField(TextField& field) const {
+  decodeView(field);
+  if (description_.text) field.setStringValue(*description_.text);
+  if (description_.textColor) field.setTextColor(*description_.textColor);
+  if (description_.fontSize) field.setFontSize(*description_.fontSize);
+  if (description_.bold) field.setBold(*description_.bold);
+  if (description_.alignment) field.setAlignment(*description_.alignment);
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <string>
+
+namespace velmora::linux_platform {
+
+// The program's connection to the user's session bus, served by the thread's
+// default sd-event loop. Without a session bus the connection is simply absent:
+// nothing waits, nothing is printed, and every user of get() checks for nullptr.
+class SessionBus {
+ public:
+  enum class NameRequest {
+    Owned,         // this process now owns the name
+    AlreadyOwned,  // another process owns it
+    NoBus,         // no bus, or the bus refused the request
+  };
+
+  SessionBus();
+  ~SessionBus();
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+
+  sd_bus* get() const { return bus_; }
+  // Takes `bundleId` as a well-known name, neither queueing for it nor taking it over.
+  NameRequest requestName(const std::string& bundleId);
+
+ private:
+  sd_bus* bus_ = nullptr;
+};
+
+}  // namespace velmora::linux_platform

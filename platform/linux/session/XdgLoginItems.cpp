@@ -1,0 +1,83 @@
+#include "platform/linux/session/XdgLoginItems.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "platform/linux/session/AtomicFile.h"
+#include "platform/linux/session/BundleInfo.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+std::filesystem::path homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return {};
+}
+
+// The identifier names the entry's file, so it must be one plain file name.
+bool usableAsFileName(const std::string& identifier) {
+  return !identifier.empty() && identifier != "." && identifier != ".." &&
+         identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+}  // namespace
+
+std::filesystem::path XdgLoginItems::autostartFolder() {
+  // Relative values are invalid by the XDG rules and are ignored.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+    return std::filesystem::path(config) / "autostart";
+  return homeFolder() / ".config" / "autostart";
+}
+
+bool XdgLoginItems::setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled) {
+  if (!usableAsFileName(bundleIdentifier)) return false;
+  const auto entryPath = autostartFolder() / (bundleIdentifier + ".desktop");
+  if (enabled) return enable(entryPath, bundleIdentifier);
+  std::error_code ec;
+  std::filesystem::remove(entryPath, ec);  // already absent counts as removed
+  return !ec;
+}
+
+bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::string& bundleIdentifier) {
+  const auto entry = entryForLoginItem(bundleIdentifier);
+  if (!entry) return false;
+  const std::string text = entry->text();
+  // An unchanged entry is left alone: no needless write, no new inode.
+  if (AtomicFile::read(entryPath) == text) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(entryPath.parent_path(), ec);
+  if (ec) return false;
+  return AtomicFile::replace(entryPath, text);
+}
+
+std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {
+  std::error_code ec;
+  const auto folder = std::filesystem::absolute(bundle_.bundlePath() / "Contents" / "Library" / "LoginItems", ec);
+  if (ec) return std::nullopt;
+  std::vector<std::filesystem::path> items;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".app") items.push_back(it->path());
+  std::sort(items.begin(), items.end());  // the same choice every time should two claim the identifier
+
+  for (const auto& item : items) {
+    const auto info = BundleInfo::read(BundleInfo::infoFileOf(item));
+    if (!info || info->identifier != bundleIdentifier || !usableAsFileName(info->executable)) continue;
+    const auto executable = item / "Contents" / "MacOS" / info->executable;
+    if (!isExecutableFile(executable)) continue;
+    return DesktopEntry{info->name.empty() ? info->executable : info->name, executable.lexically_normal()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmora::linux_platform

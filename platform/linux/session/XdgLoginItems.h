@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/Bundle.h"
+#include "platform/LoginItems.h"
+#include "platform/linux/session/DesktopEntry.h"
+
+namespace velmora::linux_platform {
+
+// Login items are the bundles in <calling bundle>/Contents/Library/LoginItems;
+// enabling one writes an XDG autostart entry that runs its executable at login.
+class XdgLoginItems : public platform::LoginItems {
+ public:
+  explicit XdgLoginItems(const platform::Bundle& callingBundle) : bundle_(callingBundle) {}
+
+  bool setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled) override;
+
+  // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart.
+  static std::filesystem::path autostartFolder();
+
+ private:
+  // The entry that starts the login item with that identifier, if the bundle has one.
+  std::optional<DesktopEntry> entryForLoginItem(const std::string& bundleIdentifier) const;
+  bool enable(const std::filesystem::path& entryPath, const std::string& bundleIdentifier);
+
+  const platform::Bundle& bundle_;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <systemd/sd-event.h>
+
+#include <chrono>
+#include <functional>
+
+namespace velmora::testing {
+
+// Runs the thread's default sd-event loop (the one the bus is attached to) until
+// `condition` holds or `timeout` passes.
+inline bool runDefaultLoopUntil(const std::function<bool()>& condition,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  sd_event* loop = nullptr;
+  if (sd_event_default(&loop) < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool met = condition();
+  while (!met && std::chrono::steady_clock::now() < deadline) {
+    sd_event_run(loop, 20'000);
+    met = condition();
+  }
+  sd_event_unref(loop);
+  return met;
+}
+
+}  // namespace velmora::testing

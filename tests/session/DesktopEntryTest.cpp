@@ -1,0 +1,108 @@
+#include "platform/linux/session/DesktopEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace velmora::linux_platform {
+namespace {
+
+// How a session reads Exec back: string-value escapes first, then the quoting
+// rules, then field codes (%% is a literal %).
+std::string unescapeValue(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char c = value[++i];
+    out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> execArguments(const std::string& exec) {
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false, inArgument = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted && c == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
+      current += exec[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if (c == '%') {
+      if (i + 1 == exec.size() || exec[i + 1] != '%') return std::nullopt;  // a field code
+      current += exec[++i];
+    } else if (!quoted && c == ' ') {
+      if (inArgument) args.push_back(current);
+      current.clear();
+      inArgument = false;
+    } else if (quoted || std::string("\"`$\\'").find(c) == std::string::npos) {
+      current += c;
+      inArgument = true;
+    } else {
+      return std::nullopt;  // a reserved character outside quotes
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inArgument) args.push_back(current);
+  return args;
+}
+
+std::string execLine(const std::string& text) {
+  const auto at = text.find("\nExec=") + 6;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(DesktopEntryTest, WritesAnAutostartEntryThatRunsTheProgram) {
+  const DesktopEntry entry{"Velmora Launcher", "/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"};
+  EXPECT_EQ(entry.text(),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Velmora Launcher\n"
+            "Exec=\"/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\"\n"
+            "NoDisplay=true\n"
+            "X-GNOME-Autostart-enabled=true\n");
+}
+
+struct QuotingCase {
+  const char* label;
+  std::string path;
+  std::string execValue;  // as it stands in the file
+  friend void PrintTo(const QuotingCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class ExecQuotingTest : public ::testing::TestWithParam<QuotingCase> {};
+
+TEST_P(ExecQuotingTest, QuotesThePathAsOneArgument) {
+  const auto& [label, path, execValue] = GetParam();
+  const std::string text = DesktopEntry{"X", path}.text();
+  EXPECT_EQ(execLine(text), execValue);
+  EXPECT_EQ(execArguments(unescapeValue(execLine(text))), std::vector<std::string>{path});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecQuotingTest,
+    ::testing::Values(QuotingCase{"Space", "/home/u/My Apps/launcher", "\"/home/u/My Apps/launcher\""},
+                      QuotingCase{"DoubleQuote", "/a\"b/launcher", "\"/a\\\\\"b/launcher\""},
+                      QuotingCase{"Backtick", "/a`id`/launcher", "\"/a\\\\`id\\\\`/launcher\""},
+                      QuotingCase{"Dollar", "/$HOME/launcher", "\"/\\\\$HOME/launcher\""},
+                      QuotingCase{"Backslash", "/a\\b/launcher", "\"/a\\\\\\\\b/launcher\""},
+                      QuotingCase{"Percent", "/100%u/launcher", "\"/100%%u/launcher\""},
+                      QuotingCase{"Apostrophe", "/it's/launcher", "\"/it's/launcher\""},
+                      QuotingCase{"Newline", "/a\nb/launcher", "\"/a\\nb/launcher\""},
+                      QuotingCase{"SemicolonAndHash", "/a;b#c/launcher", "\"/a;b#c/launcher\""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DesktopEntryTest, EscapesTheName) {
+  EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");
+}
+
+}  // namespace
+}  // namespace velmora::linux_platform

@@ -1,0 +1,138 @@
+#include "platform/linux/session/DetachedLaunch.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <ostream>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora::linux_platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records how it was started into "marker" beside itself, as "key value" lines.
+constexpr const char* kReportingScript = R"script(#!/bin/sh
+here="$(dirname "$0")"
+exec 3>"$here/marker.tmp"
+echo "stdin $(readlink /proc/$$/fd/0)" >&3
+echo "stdout $(readlink /proc/$$/fd/1)" >&3
+echo "stderr $(readlink /proc/$$/fd/2)" >&3
+echo "pid $$" >&3
+echo "sid $(ps -o sid= -p $$ | tr -d ' ')" >&3
+echo "pgid $(ps -o pgid= -p $$ | tr -d ' ')" >&3
+echo "blocked $(sed -n 's/^SigBlk:\t//p' /proc/$$/status)" >&3
+echo "ignored $(sed -n 's/^SigIgn:\t//p' /proc/$$/status)" >&3
+echo "argc $#" >&3
+exec 3>&-
+mv "$here/marker.tmp" "$here/marker"
+)script";
+
+void writeExecutable(const fs::path& path, const std::string& content, fs::perms perms = fs::perms::owner_all) {
+  std::ofstream(path) << content;
+  fs::permissions(path, perms);
+}
+
+std::map<std::string, std::string> readReport(const fs::path& marker) {
+  std::map<std::string, std::string> report;
+  std::ifstream in(marker);
+  for (std::string line; std::getline(in, line);) {
+    const auto space = line.find(' ');
+    report[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+  }
+  return report;
+}
+
+class DetachedLaunchTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
+  const auto folder = dir.path() / "with space" / "it's \"quoted\" $(touch pwned)";
+  fs::create_directories(folder);
+  const auto script = folder / "run me; now.sh";
+  writeExecutable(script, kReportingScript);
+
+  // What the caller has blocked or ignored must not reach the program.
+  sigset_t blocked, previousMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &previousMask), 0);
+  const auto previousUsr2 = signal(SIGUSR2, SIG_IGN);
+  const bool launched = launchDetached(script.string());
+  signal(SIGUSR2, previousUsr2);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  ASSERT_TRUE(launched);
+
+  // Not our child, not even as a zombie: we have no children at all.
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(folder / "marker"); }, std::chrono::seconds(10)));
+  auto report = readReport(folder / "marker");
+  EXPECT_EQ(report["stdin"], "/dev/null");
+  EXPECT_EQ(report["stdout"], "/dev/null");
+  EXPECT_EQ(report["stderr"], "/dev/null");
+  EXPECT_EQ(report["sid"], report["pid"]) << "leads a session of its own, so has no terminal";
+  EXPECT_EQ(report["pgid"], report["pid"]);
+  EXPECT_NE(report["sid"], std::to_string(getsid(0)));
+  EXPECT_EQ(report["blocked"], "0000000000000000");
+  // Only the standard signals 1 to 31: the C library keeps two above them of its own.
+  EXPECT_EQ(std::stoull(report["ignored"], nullptr, 16) & 0x7fffffffu, 0u) << report["ignored"];
+  EXPECT_EQ(report["argc"], "0");
+  EXPECT_FALSE(fs::exists(folder / "pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
+}
+
+struct FailureCase {
+  const char* label;
+  std::string name;     // created in the test folder unless `content` is empty
+  std::string content;  // empty: leave the path missing; "/": make a folder
+  fs::perms perms;
+  friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class DetachedLaunchFailureTest : public DetachedLaunchTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DetachedLaunchFailureTest, ReportsAProgramThatCannotRun) {
+  const auto& c = GetParam();
+  const auto path = dir.path() / c.name;
+  if (c.content == "/")
+    fs::create_directories(path);
+  else if (!c.content.empty())
+    writeExecutable(path, c.content, c.perms);
+  EXPECT_FALSE(launchDetached(path.string()));
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "the intermediate process was reaped";
+  EXPECT_FALSE(fs::exists(dir.path() / "ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DetachedLaunchFailureTest,
+    ::testing::Values(
+        FailureCase{"Missing", "no such program", "", fs::perms::owner_all},
+        FailureCase{"Folder", "a folder", "/", fs::perms::owner_all},
+        FailureCase{"NotExecutable", "plain.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n",
+                    fs::perms::owner_read | fs::perms::owner_write},
+        // No interpreter line: a shell would run it, exec refuses it.
+        FailureCase{"NoInterpreterLine", "bare.sh", "touch \"$(dirname \"$0\")/ran\"\n", fs::perms::owner_all},
+        FailureCase{"MissingInterpreter", "lost.sh", "#!/no/such/interpreter\n", fs::perms::owner_all}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DetachedLaunchEmptyPathTest, IsRefused) { EXPECT_FALSE(launchDetached("")); }
+
+}  // namespace
+}  // namespace velmora::linux_platform

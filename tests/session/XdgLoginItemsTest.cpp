@@ -1,0 +1,174 @@
+#include "platform/linux/session/XdgLoginItems.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <ostream>
+#include <string>
+
+#include "platform/linux/session/LinuxBundle.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora::linux_platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A calling bundle with one login item, the way the build lays it out.
+class XdgLoginItemsTest : public ::testing::Test {
+ protected:
+  fs::path makeBundle(const fs::path& bundlePath, const std::string& loginItemInfo =
+                                                      "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=launcher\n"
+                                                      "Name=Test Launcher\n") {
+    const auto item = bundlePath / "Contents" / "Library" / "LoginItems" / "launcher.app";
+    fs::create_directories(item / "Contents" / "MacOS");
+    std::ofstream(item / "Contents" / "Info.ini") << loginItemInfo;
+    std::ofstream(item / "Contents" / "MacOS" / "launcher") << "#!/bin/sh\n";
+    fs::permissions(item / "Contents" / "MacOS" / "launcher", fs::perms::owner_all);
+    return item / "Contents" / "MacOS" / "launcher";
+  }
+  fs::path entryPath() const { return home.configHome() / "autostart" / "org.test.Launcher.desktop"; }
+  static std::string expectedEntry(const std::string& exec) {
+    return "[Desktop Entry]\nType=Application\nName=Test Launcher\nExec=" + exec +
+           "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
+  }
+
+  testing::TempHome home;
+  testing::TempDir dir;
+  LinuxBundle bundle{dir.path() / "Velmora.app"};
+  XdgLoginItems loginItems{bundle};
+};
+
+TEST_F(XdgLoginItemsTest, EnablingWritesAnEntryForTheLoginItemsExecutable) {
+  const auto executable = makeBundle(bundle.bundlePath());
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_EQ(slurp(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  EXPECT_EQ(fs::directory_iterator(entryPath().parent_path())->path(), entryPath()) << "no temporary file is left";
+}
+
+TEST_F(XdgLoginItemsTest, QuotesAPathWithASpace) {
+  const LinuxBundle spaced(dir.path() / "My Apps" / "Velmora.app");
+  makeBundle(spaced.bundlePath());
+  ASSERT_TRUE(XdgLoginItems(spaced).setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_EQ(slurp(entryPath()),
+            expectedEntry("\"" + dir.path().string() +
+                          "/My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\""));
+}
+
+TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced) {
+  makeBundle(bundle.bundlePath());
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time(entryPath(), old);
+  struct stat before {};
+  ASSERT_EQ(stat(entryPath().c_str(), &before), 0);
+
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  struct stat after {};
+  ASSERT_EQ(stat(entryPath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::last_write_time(entryPath()), old);
+
+  // The bundle moved: the entry must follow it, replaced as a whole.
+  const LinuxBundle moved(dir.path() / "Moved.app");
+  const auto executable = makeBundle(moved.bundlePath());
+  ASSERT_TRUE(XdgLoginItems(moved).setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_EQ(slurp(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  ASSERT_EQ(stat(entryPath().c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+}
+
+TEST_F(XdgLoginItemsTest, DisablingRemovesTheEntryAndSucceedsWhenItIsAlreadyGone) {
+  makeBundle(bundle.bundlePath());
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  ASSERT_TRUE(fs::exists(entryPath()));
+  EXPECT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", false));
+  EXPECT_FALSE(fs::exists(entryPath()));
+  EXPECT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", false));
+}
+
+struct RefusalCase {
+  const char* label;
+  std::string identifier;
+  std::string loginItemInfo;
+  friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class LoginItemRefusalTest : public XdgLoginItemsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(LoginItemRefusalTest, FailsWithoutWritingAnything) {
+  makeBundle(bundle.bundlePath(), GetParam().loginItemInfo);
+  EXPECT_FALSE(loginItems.setLoginItemEnabled(GetParam().identifier, true));
+  EXPECT_FALSE(fs::exists(home.configHome() / "autostart"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, LoginItemRefusalTest,
+    ::testing::Values(
+        RefusalCase{"UnknownIdentifier", "org.test.Other", "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=launcher\n"},
+        RefusalCase{"IdentifierLeavingTheFolder", "../../evil", "[Bundle]\nIdentifier=../../evil\nExecutable=launcher\n"},
+        RefusalCase{"EmptyIdentifier", "", "[Bundle]\nIdentifier=\nExecutable=launcher\n"},
+        RefusalCase{"NoExecutableKey", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\n"},
+        RefusalCase{"MissingExecutable", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=gone\n"},
+        RefusalCase{"ExecutableOutsideTheBundle", "org.test.Launcher",
+                    "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=../../../../../../bin/sh\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(XdgLoginItemsTest, ANewEntryIsNeverWritableByOthers) {
+  makeBundle(bundle.bundlePath());
+  struct UmaskCase {
+    mode_t umask;
+    fs::perms expected;
+  } cases[] = {{022, fs::perms(0644)}, {077, fs::perms(0600)}, {0, fs::perms(0664)}};
+  for (const auto& c : cases) {
+    const mode_t previous = ::umask(c.umask);
+    ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", false));
+    ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+    ::umask(previous);
+    EXPECT_EQ(fs::status(entryPath()).permissions(), c.expected) << std::oct << c.umask;
+  }
+}
+
+TEST_F(XdgLoginItemsTest, FollowsTheXdgConfigFolder) {
+  makeBundle(bundle.bundlePath());
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_TRUE(fs::exists(home.home() / ".config" / "autostart" / "org.test.Launcher.desktop"));
+
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);  // invalid, so ignored
+  EXPECT_EQ(XdgLoginItems::autostartFolder(), home.home() / ".config" / "autostart");
+
+  setenv("XDG_CONFIG_HOME", (dir.path() / "elsewhere").c_str(), 1);
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_TRUE(fs::exists(dir.path() / "elsewhere" / "autostart" / "org.test.Launcher.desktop"));
+}
+
+TEST_F(XdgLoginItemsTest, AnUnwritableAutostartFolderFailsAndKeepsTheOldEntry) {
+  makeBundle(bundle.bundlePath());
+  fs::create_directories(home.configHome());
+  std::ofstream(home.configHome() / "autostart") << "a file where the folder should be";
+  EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+
+  fs::remove(home.configHome() / "autostart");
+  fs::create_directories(entryPath());  // the entry's name is taken by a folder
+  fs::create_directories(entryPath() / "keep");
+  EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_TRUE(fs::exists(entryPath() / "keep"));
+  for (const auto& e : fs::directory_iterator(entryPath().parent_path()))
+    EXPECT_EQ(e.path(), entryPath()) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace velmora::linux_platform

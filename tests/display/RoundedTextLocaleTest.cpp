@@ -10,7 +10,7 @@
 
 // glibc 2.36's newlocale(), behind std::locale(name), never frees its copy of
 // LOCPATH; that leak is the C library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 namespace {
 

@@ -166,7 +166,8 @@ TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
     const std::string modes = slurp(dir.path() / "stty");
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-    tmux->sendKeys({"echo typed-$((40+2))", "Enter"});
+    tmux->typeText("echo typed-$((40+2))");
+    tmux->sendKeys({"Enter"});
     EXPECT_TRUE(tmux->waitForText("typed-42")) << tmux->capture();
   }
 }

@@ -41,6 +41,8 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
   for (const auto& key : keys) tmux({"send-keys", key});
 }
 
+void TmuxSession::typeText(const std::string& text) { tmux({"send-keys", "-l", text}); }
+
 void TmuxSession::sendBytes(const std::string& bytes) {
   std::vector<std::string> args{"send-keys", "-H"};
   for (unsigned char byte : bytes) {

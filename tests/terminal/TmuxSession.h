@@ -24,6 +24,8 @@ class TmuxSession {
   std::string capture(bool escapes = false);
   // tmux key names: "Enter", "Down", "Escape", "Space", or literal text.
   void sendKeys(const std::vector<std::string>& keys);
+  // Text typed as it stands, never read as key names.
+  void typeText(const std::string& text);
   // Raw bytes, for mouse reports the program reads as input.
   void sendBytes(const std::string& bytes);
   // A left-button press and release at a cell (0-based), as an X10 mouse report.

@@ -1,0 +1,80 @@
+#include "tests/e2e_login/AdoptedProcess.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "tests/support/ChildProcess.h"
+
+namespace velmora::testing {
+
+namespace {
+std::filesystem::path procFolder(pid_t pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
+
+// Field 3 (state) and 4 (parent) of /proc/<pid>/stat, after the parenthesised name.
+bool readStat(pid_t pid, char& state, pid_t& parent) {
+  std::ifstream in(procFolder(pid) / "stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  return std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2;
+}
+}  // namespace
+
+void AdoptedProcess::becomeSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+bool AdoptedProcess::running() const {
+  char state = 0;
+  pid_t parent = 0;
+  return !ended_ && readStat(pid_, state, parent) && state != 'Z';
+}
+
+std::filesystem::path AdoptedProcess::executable() const {
+  std::error_code ec;
+  return std::filesystem::read_symlink(procFolder(pid_) / "exe", ec);
+}
+
+bool AdoptedProcess::gone() {
+  int status = 0;
+  const pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) return true;
+  // Not (or not yet) our child: gone when the kernel no longer knows it, or when
+  // it is a zombie waiting for another parent.
+  if (r < 0 && errno == ECHILD) return !running() || ::kill(pid_, 0) != 0;
+  return false;
+}
+
+void AdoptedProcess::end(std::chrono::milliseconds grace) {
+  if (ended_ || pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  if (!waitUntil([this] { return gone(); }, grace)) {
+    ::kill(pid_, SIGKILL);
+    waitUntil([this] { return gone(); }, std::chrono::seconds(10));
+  }
+  ended_ = true;
+}
+
+int childrenRunning(const std::filesystem::path& executable) {
+  int count = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    const pid_t pid = std::stoi(name);
+    if (!readStat(pid, state, parent) || parent != getpid() || state == 'Z') continue;
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(it->path() / "exe", linkError) == executable) ++count;
+  }
+  return count;
+}
+
+}  // namespace velmora::testing

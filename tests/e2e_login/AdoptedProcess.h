@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace velmora::testing {
+
+// A process that a program under test started detached (so it is not our child
+// when it starts), known by its PID and ended by it. Call becomeSubreaper() first
+// so that detached descendants are adopted by this test process and can be reaped.
+class AdoptedProcess {
+ public:
+  static void becomeSubreaper();
+
+  explicit AdoptedProcess(pid_t pid) : pid_(pid) {}
+  ~AdoptedProcess() { end(); }
+  AdoptedProcess(const AdoptedProcess&) = delete;
+  AdoptedProcess& operator=(const AdoptedProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() const;
+  // The program file the process runs.
+  std::filesystem::path executable() const;
+  // SIGTERM, then SIGKILL if it is still there after `grace`; waits until it is gone.
+  void end(std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+ private:
+  bool gone();
+
+  pid_t pid_;
+  bool ended_ = false;
+};
+
+// How many processes adopted by or started from this one run `executable`.
+int childrenRunning(const std::filesystem::path& executable);
+
+}  // namespace velmora::testing

@@ -1,0 +1,183 @@
+// The login story with the real programs: Velmora registers the launcher as an
+// autostart entry, the entry's command starts the launcher, the launcher starts
+// Velmora, and Velmora sends the launcher away -- from the build and from an
+// installed copy, on a private session bus with a temporary HOME.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_login/AdoptedProcess.h"
+#include "tests/e2e_login/BusProbe.h"
+#include "tests/e2e_login/DesktopEntryExec.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+constexpr auto patience = 10s;
+const std::string velmoraId = VELMORA_BUNDLE_ID;
+const std::string launcherId = VELMORA_LAUNCHER_BUNDLE_ID;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path launcherBundleIn(const fs::path& velmoraBundle) {
+  return velmoraBundle / "Contents" / "Library" / "LoginItems" / "launcher.app";
+}
+
+enum class Copy { Build, Install };
+
+class LoginFlowTest : public ::testing::TestWithParam<Copy> {
+ protected:
+  void SetUp() override {
+    // The launcher starts Velmora detached; as subreaper this test adopts it and
+    // can end and reap it by its PID.
+    AdoptedProcess::becomeSubreaper();
+    if (GetParam() == Copy::Build) {
+      bundle_ = VELMORA_APP_BUNDLE_DIR;
+      velmoraCommand_ = {(bundle_ / "Contents" / "MacOS" / "Velmora").string()};
+      return;
+    }
+    // Characters a shell or a sloppy Exec writer would trip over.
+    const fs::path prefix = installFolder_.path() / "opt $HOME 100%";
+    ChildProcess install({CMAKE_COMMAND, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.string()});
+    ASSERT_EQ(install.waitForExit(120s), 0) << install.standardOutput() << install.standardError();
+    bundle_ = prefix / "lib" / "velmora" / "Velmora.app";
+    // Start Velmora the way an application menu does: from the installed menu entry.
+    const auto command = execArguments(readFile(prefix / "share" / "applications" / (velmoraId + ".desktop")));
+    ASSERT_TRUE(command);
+    ASSERT_EQ(*command, (Args{(prefix / "bin" / "velmora").string()}));
+    velmoraCommand_ = *command;
+  }
+
+  fs::path velmoraExecutable() const { return fs::canonical(bundle_ / "Contents" / "MacOS" / "Velmora"); }
+  fs::path launcherExecutable() const {
+    return fs::canonical(launcherBundleIn(bundle_) / "Contents" / "MacOS" / "launcher");
+  }
+  fs::path autostartEntry() const { return home_.configHome() / "autostart" / (launcherId + ".desktop"); }
+
+  // Velmora started by the test, running once it owns its name and has written
+  // the autostart entry.
+  std::unique_ptr<ChildProcess> startVelmora() {
+    auto velmora = std::make_unique<ChildProcess>(velmoraCommand_);
+    EXPECT_TRUE(probe_.waitFor([&] { return probe_.nameOwner(velmoraId) && fs::exists(autostartEntry()); }, patience))
+        << velmora->standardError();
+    return velmora;
+  }
+
+  // What the desktop runs at login.
+  Args loginCommand() {
+    const auto command = execArguments(readFile(autostartEntry()));
+    EXPECT_TRUE(command) << readFile(autostartEntry());
+    return command.value_or(Args{"/nonexistent"});
+  }
+
+  // Every notification that reached the bus before `peer` answered a ping.
+  const std::vector<BusProbe::Notification>& notificationsSeenBy(const std::string& peer) {
+    EXPECT_TRUE(probe_.ping(peer));
+    return probe_.notifications();
+  }
+
+  TempDir installFolder_;
+  TempHome home_;
+  PrivateSessionBus bus_;
+  BusProbe probe_;
+  fs::path bundle_;
+  Args velmoraCommand_;
+};
+
+TEST_P(LoginFlowTest, LoginStartsVelmoraWhichSendsTheLauncherAway) {
+  auto firstVelmora = startVelmora();
+  ASSERT_EQ(loginCommand(), (Args{launcherExecutable().string()}));
+  // No launcher was running, so the first start posted nothing.
+  EXPECT_TRUE(notificationsSeenBy(velmoraId).empty());
+  firstVelmora.reset();
+  ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+
+  ChildProcess launcher(loginCommand());
+  ASSERT_TRUE(probe_.waitFor([&] { return probe_.processOwning(velmoraId).has_value(); }, patience));
+  AdoptedProcess velmora(*probe_.processOwning(velmoraId));
+  const auto velmoraName = probe_.nameOwner(velmoraId);
+
+  ASSERT_EQ(launcher.waitForExit(patience), 0);
+  EXPECT_EQ(launcher.standardOutput(), "");
+  EXPECT_EQ(launcher.standardError(), "");
+  EXPECT_EQ(velmora.executable(), velmoraExecutable());
+  EXPECT_TRUE(velmora.running()) << "Velmora must outlive the launcher that started it";
+
+  const auto& posted = notificationsSeenBy(velmoraId);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, "killLauncher");
+  EXPECT_EQ(posted[0].object, velmoraId);
+  EXPECT_EQ(posted[0].sender, velmoraName);
+}
+
+TEST_P(LoginFlowTest, WithVelmoraRunningTheLauncherQuitsAtOnceAndNothingIsPosted) {
+  auto velmora = startVelmora();
+  const auto owner = probe_.nameOwner(velmoraId);
+  ASSERT_TRUE(owner);
+
+  ChildProcess launcher(loginCommand());
+  ASSERT_EQ(launcher.waitForExit(patience), 0);
+  EXPECT_EQ(launcher.standardOutput(), "");
+  EXPECT_EQ(launcher.standardError(), "");
+
+  EXPECT_TRUE(notificationsSeenBy(velmoraId).empty());
+  EXPECT_EQ(probe_.nameOwner(velmoraId), owner);
+  // A second Velmora would have been adopted by this test once the launcher ended.
+  EXPECT_EQ(childrenRunning(velmoraExecutable()), 1);
+}
+
+TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
+  // A bundle holding only the launcher: starting Velmora fails, so it waits.
+  TempDir folder;
+  const fs::path emptyBundle = folder.path() / "Velmora.app";
+  fs::create_directories(launcherBundleIn(emptyBundle).parent_path());
+  fs::copy(launcherBundleIn(bundle_), launcherBundleIn(emptyBundle), fs::copy_options::recursive);
+  ChildProcess launcher({(launcherBundleIn(emptyBundle) / "Contents" / "MacOS" / "launcher").string()});
+
+  ASSERT_TRUE(probe_.waitFor([&] { return probe_.nameOwner(launcherId).has_value(); }, patience));
+  // Answering a ping means its launch sequence is over: it listens and has tried the start.
+  ASSERT_TRUE(probe_.ping(launcherId));
+  EXPECT_TRUE(launcher.running()) << "a failed start must leave the launcher waiting";
+
+  // The same notification as Velmora's, from processes that do not own Velmora's name.
+  const std::vector<Args> forgers = {{KILL_LAUNCHER_POSTER}, {KILL_LAUNCHER_POSTER, "org.velmora.Impostor"}};
+  for (std::size_t i = 0; i < forgers.size(); ++i) {
+    ChildProcess forger(forgers[i]);
+    ASSERT_EQ(forger.waitForExit(patience), 0) << forgers[i].back();
+    ASSERT_TRUE(probe_.waitFor([&] { return probe_.notifications().size() == i + 1; }, patience));
+    EXPECT_EQ(probe_.notifications().back().object, velmoraId);
+    ASSERT_TRUE(probe_.ping(launcherId));
+    EXPECT_TRUE(launcher.running()) << forgers[i].back();
+  }
+
+  ChildProcess asVelmora({KILL_LAUNCHER_POSTER, velmoraId});
+  ASSERT_EQ(asVelmora.waitForExit(patience), 0);
+  EXPECT_EQ(launcher.waitForExit(patience), 0);
+  EXPECT_EQ(launcher.standardOutput(), "");
+  EXPECT_EQ(launcher.standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildAndInstall, LoginFlowTest, ::testing::Values(Copy::Build, Copy::Install),
+                         [](const auto& info) { return info.param == Copy::Build ? "FromBuild" : "FromInstall"; });
+
+}  // namespace
+}  // namespace velmora::testing

@@ -58,6 +58,22 @@ TEST(EventLoopTest, RepeatsWithoutDriftWhenTheActionTakesTime) {
   EXPECT_LT(times.back() - start, 1400ms);
 }
 
+TEST(EventLoopTest, MissedFiresAfterALongActionComeOnceNotInABurst) {
+  EventLoop loop;
+  stopAfter(loop, 10s);
+  std::vector<Clock::time_point> times;
+  loop.scheduleRepeating(100ms, [&] {
+    times.push_back(Clock::now());
+    if (times.size() == 1) std::this_thread::sleep_for(350ms);
+    if (times.size() == 4) loop.stop(0);
+  });
+  ASSERT_EQ(loop.run(), 0);
+  ASSERT_EQ(times.size(), 4u);
+  // The fires missed during the long action come as one late fire; the next
+  // ones keep to the period from there.
+  EXPECT_GE(times[3] - times[1], 90ms);
+}
+
 TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
   EventLoop loop;
   stopAfter(loop, 10s);

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <time.h>
 
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -25,8 +24,8 @@ constexpr std::uint64_t timerAccuracyUsec = 5000;
 }  // namespace
 
 // One repeating timer. Each next fire time is the previous scheduled time plus the
-// interval, so a late wakeup never shifts the period; after a long stall (a
-// suspended machine) the missed fires are skipped instead of run in a burst.
+// interval, so a late wakeup never shifts the period; when the loop was busy for
+// longer than an interval, the missed fires are skipped instead of run in a burst.
 class EventLoop::EventTimer : public platform::Timer {
  public:
   EventTimer(sd_event* event, std::chrono::milliseconds interval, std::function<void()> action)
@@ -40,6 +39,8 @@ class EventLoop::EventTimer : public platform::Timer {
     if (sd_event_add_time(event, &source_, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
                           &EventTimer::onTime, this) < 0)
       source_ = nullptr;
+    else
+      sd_event_source_set_enabled(source_, SD_EVENT_ON);  // repeating: moved on at every fire
   }
   ~EventTimer() override { sd_event_source_disable_unref(source_); }
   EventTimer(const EventTimer&) = delete;
@@ -65,8 +66,8 @@ class EventLoop::EventTimer : public platform::Timer {
     sd_event_now(sd_event_source_get_event(source), CLOCK_MONOTONIC, &now);
     std::uint64_t next = scheduled + step;
     if (next <= now) next += ((now - next) / step + 1) * step;
-    // A source that cannot be re-armed stays off; the loop itself goes on.
-    if (sd_event_source_set_time(source, next) >= 0) sd_event_source_set_enabled(source, SD_EVENT_ON);
+    // A source that cannot be moved on is switched off rather than left due for ever.
+    if (sd_event_source_set_time(source, next) < 0) sd_event_source_set_enabled(source, SD_EVENT_OFF);
   }
 
   std::chrono::milliseconds interval_;

@@ -15,21 +15,32 @@ install(CODE [[
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${velmora_command}")
 ]])
 
-# The entry names the command by its absolute path, so it works for prefixes
-# outside PATH. The path is quoted and escaped by the Desktop Entry rules: first
-# as one quoted Exec argument, then as a key-file string.
+# The entry names the command and the icon by absolute paths, so it works for
+# prefixes outside PATH and the icon theme. Values get the Desktop Entry string
+# escapes; the command is first quoted as one Exec argument.
 install(CODE "set(velmora_desktop_id \"${VELMORA_BUNDLE_ID}\")")
 install(CODE [[
+  function(velmora_escaped_value out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\n" "\\n" value "${value}")
+    string(REPLACE "\t" "\\t" value "${value}")
+    string(REPLACE "\r" "\\r" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+  endfunction()
+
   set(exec "${CMAKE_INSTALL_PREFIX}/bin/velmora")
   foreach(special IN ITEMS "\\" "\"" "`" "$")
     string(REPLACE "${special}" "\\${special}" exec "${exec}")
   endforeach()
   string(REPLACE "%" "%%" exec "${exec}")
-  set(exec "\"${exec}\"")
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-  string(REPLACE "\n" "\\n" exec "${exec}")
-  string(REPLACE "\t" "\\t" exec "${exec}")
-  string(REPLACE "\r" "\\r" exec "${exec}")
+  velmora_escaped_value(exec "\"${exec}\"")
+
+  set(icon_line "")
+  set(icon "${CMAKE_INSTALL_PREFIX}/lib/velmora/Velmora.app/Contents/Resources/tray_icon_44.png")
+  if(EXISTS "$ENV{DESTDIR}${icon}")
+    velmora_escaped_value(icon "${icon}")
+    set(icon_line "Icon=${icon}\n")
+  endif()
 
   set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/${velmora_desktop_id}.desktop")
   message(STATUS "Installing: ${entry}")
@@ -40,7 +51,7 @@ Name=Velmora
 GenericName=System Monitor
 Comment=CPU, memory and disk usage in the status bar
 Exec=${exec}
-Terminal=false
+${icon_line}Terminal=false
 StartupNotify=false
 Categories=System;Monitor;
 Keywords=cpu;memory;disk;usage;

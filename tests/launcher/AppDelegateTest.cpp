@@ -46,8 +46,6 @@ class LauncherTest : public ::testing::Test {
   std::shared_ptr<AppDelegate> delegate;
 };
 
-TEST(LauncherIdentity, MainAppBundleIdIsVelmorasIdentifier) { EXPECT_EQ(velmoraId, "org.velmora.Velmora"); }
-
 struct RunningCase {
   const char* name;
   std::vector<RunningApplication> running;

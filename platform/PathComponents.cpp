@@ -12,7 +12,7 @@ std::vector<std::string> pathComponents(const std::string& path) {
   while (pos < path.size()) {
     auto next = path.find('/', pos);
     if (next == std::string::npos) next = path.size();
-    if (next > pos) components.emplace_back(path.substr(pos, next - pos));
+    if (next > pos) components.emplace_back(path, pos, next - pos);
     pos = next + 1;
   }
   return components;
@@ -22,7 +22,7 @@ std::string pathWithComponents(const std::vector<std::string>& components) {
   std::string path;
   for (const auto& component : components) {
     if (component == "/") {
-      path = "/";
+      path.assign(1, '/');
       continue;
     }
     if (!path.empty() && path.back() != '/') path += '/';

@@ -25,6 +25,7 @@ using testing::ChildProcess;
 using testing::busTestPeer;
 using testing::waitForLine;
 using NameRequest = SessionBus::NameRequest;
+using namespace std::chrono_literals;
 
 class SessionBusTest : public ::testing::Test {
  protected:
@@ -93,6 +94,8 @@ TEST_F(SessionBusTest, ABusThatGoesAwayLeavesEverythingQuietAndTheLoopRunning) {
 struct NoBusCase {
   const char* label;
   std::optional<std::string> address;  // nothing: DBUS_SESSION_BUS_ADDRESS unset
+  bool socketListens;                  // @DIR@/bus-socket accepts but never answers
+  std::chrono::milliseconds bound;     // no call may wait longer in total
   friend void PrintTo(const NoBusCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -111,14 +114,19 @@ class NoSessionBusTest : public ::testing::TestWithParam<NoBusCase> {
   void TearDown() override {
     if (listener >= 0) close(listener);
   }
-  // A socket file left behind by a bus that has gone: nobody listens on it.
-  void leaveDeadSocket() {
+  // A socket file left behind by a bus that has gone (nobody listens on it), or
+  // one of a bus that hangs (it listens but never answers).
+  void makeSocket() {
     listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const auto path = (dir.path() / "dead-bus").string();
+    const auto path = (dir.path() / "bus-socket").string();
     path.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (GetParam().socketListens) {
+      ASSERT_EQ(listen(listener, 8), 0);
+      return;
+    }
     close(listener);
     listener = -1;
   }
@@ -128,8 +136,8 @@ class NoSessionBusTest : public ::testing::TestWithParam<NoBusCase> {
   int listener = -1;
 };
 
-TEST_P(NoSessionBusTest, EverythingFailsQuietlyAndAtOnce) {
-  leaveDeadSocket();
+TEST_P(NoSessionBusTest, EverythingFailsQuietlyAndWithoutWaiting) {
+  makeSocket();
   const auto start = std::chrono::steady_clock::now();
   SessionBus bus;
   BusWorkspace workspace(bus);
@@ -139,11 +147,11 @@ TEST_P(NoSessionBusTest, EverythingFailsQuietlyAndAtOnce) {
   EXPECT_TRUE(workspace.runningApplications().empty());
   center.postNotification("killLauncher", "org.test.App");
   center.addObserver(nullptr, [] {}, "killLauncher", "org.test.App");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, GetParam().bound);
 }
 
 TEST_P(NoSessionBusTest, AProgramPrintsNothingAboutTheMissingBus) {
-  leaveDeadSocket();
+  makeSocket();
   ChildProcess peer({busTestPeer(), "post", "killLauncher", "org.test.App", "observe", "killLauncher",
                      "org.test.App", "list", "quit"});
   ASSERT_EQ(peer.waitForExit(std::chrono::seconds(10)), 0);
@@ -152,10 +160,13 @@ TEST_P(NoSessionBusTest, AProgramPrintsNothingAboutTheMissingBus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, NoSessionBusTest,
-                         ::testing::Values(NoBusCase{"Unset", std::nullopt},
-                                           NoBusCase{"MissingSocket", "unix:path=@DIR@/no-such-socket"},
-                                           NoBusCase{"DeadSocket", "unix:path=@DIR@/dead-bus"},
-                                           NoBusCase{"Garbage", "this is not an address"}),
+                         // Absent buses fail at once (well below the 2 s a call may wait); a
+                         // hanging one costs one connection timeout, not sd-bus's 90 s.
+                         ::testing::Values(NoBusCase{"Unset", std::nullopt, false, 1500ms},
+                                           NoBusCase{"MissingSocket", "unix:path=@DIR@/no-such-socket", false, 1500ms},
+                                           NoBusCase{"DeadSocket", "unix:path=@DIR@/bus-socket", false, 1500ms},
+                                           NoBusCase{"Garbage", "this is not an address", false, 1500ms},
+                                           NoBusCase{"SilentSocket", "unix:path=@DIR@/bus-socket", true, 8000ms}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -61,8 +61,8 @@ void AdoptedProcess::end(std::chrono::milliseconds grace) {
   ended_ = true;
 }
 
-int childrenRunning(const std::filesystem::path& executable) {
-  int count = 0;
+std::vector<pid_t> childrenRunning(const std::filesystem::path& executable) {
+  std::vector<pid_t> children;
   std::error_code ec;
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename();
@@ -72,9 +72,9 @@ int childrenRunning(const std::filesystem::path& executable) {
     const pid_t pid = std::stoi(name);
     if (!readStat(pid, state, parent) || parent != getpid() || state == 'Z') continue;
     std::error_code linkError;
-    if (std::filesystem::read_symlink(it->path() / "exe", linkError) == executable) ++count;
+    if (std::filesystem::read_symlink(it->path() / "exe", linkError) == executable) children.push_back(pid);
   }
-  return count;
+  return children;
 }
 
 }  // namespace velmora::testing

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -33,7 +34,7 @@ class AdoptedProcess {
   bool ended_ = false;
 };
 
-// How many processes adopted by or started from this one run `executable`.
-int childrenRunning(const std::filesystem::path& executable);
+// The processes adopted by or started from this one that run `executable`.
+std::vector<pid_t> childrenRunning(const std::filesystem::path& executable);
 
 }  // namespace velmora::testing

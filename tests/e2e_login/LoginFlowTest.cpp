@@ -67,7 +67,13 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
     velmoraCommand_ = *command;
   }
 
-  fs::path velmoraExecutable() const { return fs::canonical(bundle_ / "Contents" / "MacOS" / "Velmora"); }
+  // A test that failed half-way may leave a Velmora the launcher started late.
+  void TearDown() override {
+    if (bundle_.empty()) return;
+    for (const pid_t pid : childrenRunning(velmoraExecutable())) AdoptedProcess(pid).end();
+  }
+
+  fs::path velmoraExecutable() const { return fs::weakly_canonical(bundle_ / "Contents" / "MacOS" / "Velmora"); }
   fs::path launcherExecutable() const {
     return fs::canonical(launcherBundleIn(bundle_) / "Contents" / "MacOS" / "launcher");
   }
@@ -142,7 +148,7 @@ TEST_P(LoginFlowTest, WithVelmoraRunningTheLauncherQuitsAtOnceAndNothingIsPosted
   EXPECT_TRUE(notificationsSeenBy(velmoraId).empty());
   EXPECT_EQ(probe_.nameOwner(velmoraId), owner);
   // A second Velmora would have been adopted by this test once the launcher ended.
-  EXPECT_EQ(childrenRunning(velmoraExecutable()), 1);
+  EXPECT_EQ(childrenRunning(velmoraExecutable()).size(), 1u);
 }
 
 TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {

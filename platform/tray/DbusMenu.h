@@ -1,0 +1,70 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/Menu.h"
+#include "platform/tray/BusHandles.h"
+#include "platform/tray/DeferredAction.h"
+
+namespace velmora::linux_platform {
+
+// Exports a platform::Menu as com.canonical.dbusmenu, the menu protocol tray
+// hosts read: item 0 is the root, the menu's items follow as 1, 2, ... in
+// order. A "clicked" event runs the item's action as a click in a menu would.
+class DbusMenu {
+ public:
+  static constexpr const char* objectPath = "/MenuBar";
+
+  DbusMenu(sd_bus* bus, sd_event* event);
+  ~DbusMenu();
+  DbusMenu(const DbusMenu&) = delete;
+  DbusMenu& operator=(const DbusMenu&) = delete;
+
+  bool exported() const { return static_cast<bool>(slot_); }
+  const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
+  // Shows `menu` from now on; another menu than before is a new layout.
+  void setMenu(std::shared_ptr<platform::Menu> menu);
+
+ private:
+  using Value = std::variant<std::string, bool, std::int32_t>;
+  using Properties = std::vector<std::pair<std::string, Value>>;
+
+  static const sd_bus_vtable vtable[];
+  static int getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int getProperty(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int event(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
+
+  bool knows(std::int32_t id) const;
+  platform::MenuItem* item(std::int32_t id) const;
+  Properties properties(std::int32_t id) const;
+  int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth, const std::vector<std::string>& names) const;
+  int appendProperties(sd_bus_message* reply, std::int32_t id, const std::vector<std::string>& names) const;
+  void itemChanged(const platform::MenuItem& changed);
+  // A menu grown since hosts last read its layout needs a new one.
+  bool refreshLayoutIfGrown();
+  void publishLayout();
+  void publishItemChanges();
+
+  sd_bus* bus_;
+  BusSlot slot_;
+  std::shared_ptr<platform::Menu> menu_;
+  std::uint32_t revision_ = 1;
+  std::size_t publishedCount_ = 0;
+  std::set<std::int32_t> changedIds_;
+  DeferredAction itemChanges_;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,23 @@
+#include "platform/tray/DeferredAction.h"
+
+namespace velmora::linux_platform {
+
+DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : action_(std::move(action)) {
+  sd_event_source* source = nullptr;
+  if (event && sd_event_add_defer(event, &source, &DeferredAction::dispatch, this) >= 0) {
+    source_.reset(source);
+    sd_event_source_set_enabled(source, SD_EVENT_OFF);
+  }
+}
+
+void DeferredAction::schedule() {
+  // Without a loop to defer to, the work is done at once rather than never.
+  if (!source_ || sd_event_source_set_enabled(source_.get(), SD_EVENT_ONESHOT) < 0) action_();
+}
+
+int DeferredAction::dispatch(sd_event_source*, void* userdata) {
+  static_cast<DeferredAction*>(userdata)->action_();
+  return 0;
+}
+
+}  // namespace velmora::linux_platform

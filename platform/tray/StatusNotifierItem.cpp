@@ -1,0 +1,171 @@
+#include "platform/tray/StatusNotifierItem.h"
+
+#include <cstring>
+
+#include "platform/tray/StatusText.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* title = "Velmora";
+
+std::vector<Pixmap> pixmapsOf(std::vector<Surface> surfaces) {
+  std::vector<Pixmap> pixmaps;
+  for (const Surface& surface : surfaces) {
+    Pixmap pixmap = surface.toPixmap();
+    if (pixmap.width > 0) pixmaps.push_back(std::move(pixmap));
+  }
+  return pixmaps;
+}
+
+int appendPixmaps(sd_bus_message* reply, const std::vector<Pixmap>& pixmaps) {
+  int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  for (const Pixmap& pixmap : pixmaps) {
+    if (r < 0) return r;
+    r = sd_bus_message_open_container(reply, 'r', "iiay");
+    if (r >= 0) r = sd_bus_message_append(reply, "ii", pixmap.width, pixmap.height);
+    if (r >= 0) r = sd_bus_message_append_array(reply, 'y', pixmap.argb.data(), pixmap.argb.size());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  }
+  if (r < 0) return r;
+  return sd_bus_message_close_container(reply);
+}
+
+}  // namespace
+
+const sd_bus_vtable StatusNotifierItem::vtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Category", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Id", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Title", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("WindowId", "i", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0, 0),
+    SD_BUS_PROPERTY("OverlayIconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionMovieName", "s", &StatusNotifierItem::stringProperty, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", &StatusNotifierItem::toolTipProperty, 0, 0),
+    SD_BUS_PROPERTY("ItemIsMenu", "b", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Menu", "o", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("XAyatanaLabel", "s", &StatusNotifierItem::stringProperty, 0, 0),
+    SD_BUS_PROPERTY("XAyatanaLabelGuide", "s", &StatusNotifierItem::stringProperty, 0, 0),
+    SD_BUS_METHOD_WITH_NAMES("ContextMenu", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", , &StatusNotifierItem::ignoreRequest,
+                             0),
+    SD_BUS_METHOD_WITH_NAMES("Activate", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", , &StatusNotifierItem::ignoreRequest,
+                             0),
+    SD_BUS_METHOD_WITH_NAMES("SecondaryActivate", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", ,
+                             &StatusNotifierItem::ignoreRequest, 0),
+    SD_BUS_METHOD_WITH_NAMES("Scroll", "is", SD_BUS_PARAM(delta) SD_BUS_PARAM(orientation), "", ,
+                             &StatusNotifierItem::ignoreRequest, 0),
+    SD_BUS_SIGNAL("NewTitle", "", 0),
+    SD_BUS_SIGNAL("NewIcon", "", 0),
+    SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
+    SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
+    SD_BUS_SIGNAL("NewToolTip", "", 0),
+    SD_BUS_SIGNAL_WITH_NAMES("NewStatus", "s", SD_BUS_PARAM(status), 0),
+    SD_BUS_SIGNAL_WITH_NAMES("XAyatanaNewLabel", "ss", SD_BUS_PARAM(label) SD_BUS_PARAM(guide), 0),
+    SD_BUS_VTABLE_END,
+};
+
+StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+                                       std::string id, std::string busName, platform::Appearance appearance)
+    : bus_(bus),
+      item_(std::move(item)),
+      id_(std::move(id)),
+      busName_(std::move(busName)),
+      renderer_(appearance),
+      pixmaps_(pixmapsOf(renderer_.render(*item_))),
+      text_(item_->button() ? statusText(*item_->button()) : std::string()),
+      menu_(bus, event),
+      refresh_(event, [this] { refresh(); }) {
+  menu_.setMenu(item_->menu());
+  item_->setChangeHandler([this] { refresh_.schedule(); });
+  if (!bus_ || !menu_.exported()) return;
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_add_object_vtable(bus_, &slot, objectPath, itemInterface, vtable, this) < 0) return;
+  slot_.reset(slot);
+  if (sd_bus_request_name(bus_, busName_.c_str(), 0) < 0) {
+    slot_.reset();
+    return;
+  }
+  exported_ = true;
+  registration_.emplace(bus_, busName_);
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+  item_->setChangeHandler({});
+  if (exported_) sd_bus_release_name(bus_, busName_.c_str());
+}
+
+void StatusNotifierItem::refresh() {
+  menu_.setMenu(item_->menu());
+  std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
+  if (pixmaps != pixmaps_) {
+    pixmaps_ = std::move(pixmaps);
+    emit("NewIcon");
+  }
+  std::string text = item_->button() ? statusText(*item_->button()) : std::string();
+  if (text != text_) {
+    text_ = std::move(text);
+    emit("NewToolTip");
+    if (exported_)
+      sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
+                         statusTextGuide(text_).c_str());
+  }
+}
+
+void StatusNotifierItem::emit(const char* signal) {
+  if (exported_) sd_bus_emit_signal(bus_, objectPath, itemInterface, signal, "");
+}
+
+int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property,
+                                       sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<StatusNotifierItem*>(userdata);
+  const std::string name = property;
+  if (name == "Category") return sd_bus_message_append(reply, "s", "Hardware");
+  if (name == "Id") return sd_bus_message_append(reply, "s", self->id_.c_str());
+  if (name == "Title") return sd_bus_message_append(reply, "s", title);
+  if (name == "Status") return sd_bus_message_append(reply, "s", "Active");
+  if (name == "WindowId") return sd_bus_message_append(reply, "i", 0);
+  if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 1);
+  if (name == "Menu") return sd_bus_message_append(reply, "o", DbusMenu::objectPath);
+  if (name == "XAyatanaLabel") return sd_bus_message_append(reply, "s", self->text_.c_str());
+  if (name == "XAyatanaLabelGuide")
+    return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
+  // The icon comes as pixmaps only: no theme names, no overlay, no attention state.
+  return sd_bus_message_append(reply, "s", "");
+}
+
+int StatusNotifierItem::pixmapProperty(sd_bus*, const char*, const char*, const char* property,
+                                       sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<StatusNotifierItem*>(userdata);
+  if (std::strcmp(property, "IconPixmap") == 0) return appendPixmaps(reply, self->pixmaps_);
+  return appendPixmaps(reply, {});
+}
+
+int StatusNotifierItem::toolTipProperty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                                        void* userdata, sd_bus_error*) {
+  auto* self = static_cast<StatusNotifierItem*>(userdata);
+  int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+  if (r >= 0) r = sd_bus_message_append(reply, "s", "");
+  if (r >= 0) r = appendPixmaps(reply, {});
+  if (r >= 0) r = sd_bus_message_append(reply, "ss", title, self->text_.c_str());
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
+}
+
+int StatusNotifierItem::ignoreRequest(sd_bus_message* call, void*, sd_bus_error*) {
+  // The item is a menu: hosts open it themselves, so clicks and scrolls have nothing to do.
+  return sd_bus_reply_method_return(call, "");
+}
+
+}  // namespace velmora::linux_platform

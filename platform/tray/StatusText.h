@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/View.h"
+
+namespace velmora::linux_platform {
+
+// The figures a view shows, as one line of text for hosts that show a label
+// or a tool tip: the labels of each shown group joined by spaces, the groups
+// by " · " ("CPU 12% · MEM 64% · DISK 40%"). Hidden views add nothing.
+std::string statusText(const platform::View& view);
+
+// The widest text `statusText` can become with the same labels: every number
+// at three digits, so a host can reserve the room once.
+std::string statusTextGuide(const std::string& text);
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,51 @@
+#include "platform/tray/Surface.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace velmora::linux_platform {
+
+namespace {
+std::uint8_t unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
+  const std::uint32_t straight = (channel * 255 + alpha / 2) / alpha;
+  return static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
+}
+}  // namespace
+
+Surface::Surface(int width, int height) : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+
+std::optional<Surface> Surface::fromPng(const std::filesystem::path& path) {
+  Surface loaded(cairo_image_surface_create_from_png(path.c_str()));
+  if (cairo_surface_status(loaded.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return loaded;
+}
+
+int Surface::width() const { return cairo_image_surface_get_width(surface_.get()); }
+int Surface::height() const { return cairo_image_surface_get_height(surface_.get()); }
+
+Pixmap Surface::toPixmap() const {
+  Pixmap pixmap;
+  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) return pixmap;
+  cairo_surface_flush(surface_.get());
+  pixmap.width = width();
+  pixmap.height = height();
+  pixmap.argb.reserve(static_cast<std::size_t>(pixmap.width) * static_cast<std::size_t>(pixmap.height) * 4);
+  const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+  const int stride = cairo_image_surface_get_stride(surface_.get());
+  for (int y = 0; y < pixmap.height; ++y) {
+    for (int x = 0; x < pixmap.width; ++x) {
+      std::uint32_t word;
+      std::memcpy(&word, data + y * stride + x * 4, sizeof word);
+      const std::uint32_t a = word >> 24;
+      if (a == 0) {
+        pixmap.argb.insert(pixmap.argb.end(), {0, 0, 0, 0});
+        continue;
+      }
+      pixmap.argb.insert(pixmap.argb.end(), {static_cast<std::uint8_t>(a), unpremultiply((word >> 16) & 0xff, a),
+                                             unpremultiply((word >> 8) & 0xff, a), unpremultiply(word & 0xff, a)});
+    }
+  }
+  return pixmap;
+}
+
+}  // namespace velmora::linux_platform

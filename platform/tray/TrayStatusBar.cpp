@@ -1,0 +1,47 @@
+#include "platform/tray/TrayStatusBar.h"
+
+#include <unistd.h>
+
+#include "platform/tray/WatcherRegistration.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+// What hosts show when the bundle names nobody: the protocol wants an Id.
+constexpr const char* fallbackId = "Velmora";
+}  // namespace
+
+TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, platform::Appearance appearance)
+    : bus_(bus ? sd_bus_ref(bus) : nullptr), appearance_(appearance) {
+  const auto identifier = bundle.bundleIdentifier();
+  id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
+  sd_event* event = bus ? sd_bus_get_event(bus) : nullptr;
+  if (event) {
+    event_.reset(sd_event_ref(event));
+  } else if (sd_event_default(&event) >= 0) {
+    event_.reset(event);
+  }
+}
+
+TrayStatusBar::~TrayStatusBar() = default;
+
+bool TrayStatusBar::hostAvailable(sd_bus* bus) {
+  if (!bus) return false;
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
+    return false;
+  BusMessage owned(reply);
+  int hasOwner = 0;
+  return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner;
+}
+
+std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double length) {
+  auto item = std::make_shared<platform::StatusItem>(length);
+  const std::string busName =
+      "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(items_.size() + 1);
+  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName, appearance_));
+  return item;
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/Color.h"
+#include "platform/StatusBar.h"
+#include "platform/tray/BusHandles.h"
+#include "platform/tray/StatusNotifierItem.h"
+
+namespace velmora::linux_platform {
+
+// The desktop's system tray as status bar: each item becomes a
+// StatusNotifierItem on the session bus, shown by whichever panel runs the
+// StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.
+class TrayStatusBar : public platform::StatusBar {
+ public:
+  // Panels are dark far more often than light; the label colour follows.
+  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle,
+                platform::Appearance appearance = platform::Appearance::Dark);
+  ~TrayStatusBar() override;
+
+  // Whether a panel's StatusNotifierWatcher is on the bus now.
+  static bool hostAvailable(sd_bus* bus);
+
+  // The bus holds one exported item per process under the protocol's fixed
+  // object path; further items are kept but not shown.
+  std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override;
+
+ private:
+  BusRef bus_;
+  EventLoopRef event_;
+  std::string id_;
+  platform::Appearance appearance_;
+  std::vector<std::unique_ptr<StatusNotifierItem>> items_;
+};
+
+}  // namespace velmora::linux_platform

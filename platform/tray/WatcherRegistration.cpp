@@ -1,0 +1,39 @@
+#include "platform/tray/WatcherRegistration.h"
+
+namespace velmora::linux_platform {
+
+WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus_(bus), service_(std::move(service)) {
+  if (!bus_) return;
+  // Watch first, then register: a watcher that appears in between is still seen.
+  const std::string match = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+                            watcherName + "'";
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_add_match(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, this) >= 0) match_.reset(slot);
+  registerItem();
+}
+
+int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+  if (newOwner && *newOwner) static_cast<WatcherRegistration*>(userdata)->registerItem();
+  return 0;
+}
+
+int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_error*) {
+  // No watcher yet is not an error: its arrival registers the item.
+  static_cast<WatcherRegistration*>(userdata)->pendingCall_.reset();
+  return 0;
+}
+
+void WatcherRegistration::registerItem() {
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_call_method_async(bus_, &slot, watcherName, "/StatusNotifierWatcher", watcherName,
+                               "RegisterStatusNotifierItem", &WatcherRegistration::registered, this, "s",
+                               service_.c_str()) >= 0)
+    pendingCall_.reset(slot);
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <string>
+
+#include "platform/tray/BusHandles.h"
+
+namespace velmora::linux_platform {
+
+// Keeps an item registered with the panel's StatusNotifierWatcher: at once,
+// and again each time the watcher's name gets a new owner (a panel that
+// starts later, or restarts).
+class WatcherRegistration {
+ public:
+  static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+
+  WatcherRegistration(sd_bus* bus, std::string service);
+  WatcherRegistration(const WatcherRegistration&) = delete;
+  WatcherRegistration& operator=(const WatcherRegistration&) = delete;
+
+ private:
+  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
+  static int registered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  void registerItem();
+
+  sd_bus* bus_;
+  std::string service_;
+  BusSlot match_;
+  BusSlot pendingCall_;
+};
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/tray/TrayStatusBar.h"
+#include "tests/fakes/FakeBundle.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/tray/TrayHost.h"
+#include "tests/tray/TrayModel.h"
+
+namespace velmora::testing {
+
+// A private session bus with the test watcher on it, a host to talk to items
+// the way a panel does, and a tray in this process whose one item holds a
+// hand-built Velmora model.
+class TrayFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void startWatcher();
+  void stopWatcher();
+  // A tray (and its item with the model) on a fresh connection of this process.
+  void makeTray(std::optional<std::string> bundleIdentifier = "org.velmora.Velmora");
+  // Runs the loop until a pending refresh reached the host and nothing else is due.
+  void settle();
+
+  PrivateSessionBus bus;
+  std::unique_ptr<TrayHost> host;
+  std::unique_ptr<ChildProcess> watcher;
+  sd_bus* itemBus = nullptr;
+  fakes::FakeBundle bundle;
+  std::unique_ptr<linux_platform::TrayStatusBar> tray;
+  std::unique_ptr<TrayModel> model;
+  std::string service;
+};
+
+}  // namespace velmora::testing

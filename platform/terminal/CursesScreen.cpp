@@ -1,6 +1,7 @@
 #include "platform/terminal/CursesScreen.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -48,7 +49,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
     delscreen(screen);
     return nullptr;
   }
-  std::unique_ptr<CursesScreen> opened(new CursesScreen(screen, unicode));
+  std::unique_ptr<CursesScreen> opened(new CursesScreen(screen, fileno(output), unicode));
   cbreak();
   noecho();
   nonl();
@@ -63,7 +64,8 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   return opened;
 }
 
-CursesScreen::CursesScreen(SCREEN* screen, bool unicode) : screen_(screen), unicode_(unicode) {}
+CursesScreen::CursesScreen(SCREEN* screen, int outputFd, bool unicode)
+    : screen_(screen), outputFd_(outputFd), unicode_(unicode) {}
 
 CursesScreen::~CursesScreen() {
   endwin();
@@ -95,8 +97,10 @@ attr_t CursesScreen::attributes(platform::Color color, bool bold) const {
 int CursesScreen::rows() const { return LINES; }
 int CursesScreen::columns() const { return COLS; }
 
-void CursesScreen::resize(int rows, int columns) {
-  if (rows > 0 && columns > 0) resizeterm(rows, columns);
+void CursesScreen::followTerminalSize() {
+  winsize size{};
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resizeterm(size.ws_row, size.ws_col);
 }
 
 int CursesScreen::nextKey() { return wgetch(stdscr); }

@@ -30,7 +30,7 @@ class CursesScreen {
   int rows() const;
   int columns() const;
   // Takes the size the terminal has now.
-  void resize(int rows, int columns);
+  void followTerminalSize();
   // The next key, KEY_MOUSE, or ERR when none is waiting.
   int nextKey();
   // The cell of the last KEY_MOUSE press; false for any other mouse event.
@@ -45,11 +45,12 @@ class CursesScreen {
   void present();
 
  private:
-  CursesScreen(SCREEN* screen, bool unicode);
+  CursesScreen(SCREEN* screen, int outputFd, bool unicode);
   void setUpColors();
   attr_t attributes(platform::Color color, bool bold) const;
 
   SCREEN* screen_;
+  int outputFd_;
   bool unicode_;
   bool colors_ = false;
 };

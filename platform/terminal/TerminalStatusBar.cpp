@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/terminal/IconText.h"
@@ -27,17 +26,19 @@ std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event) {
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   if (pthread_sigmask(SIG_BLOCK, &winch, &previous) != 0) return nullptr;
-  auto screen = CursesScreen::open(stdout, stdin);
+  auto capture = OutputCapture::start(event);
+  auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, stdin);
   if (!screen) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return nullptr;
   }
-  std::unique_ptr<TerminalStatusBar> bar(new TerminalStatusBar(std::move(screen)));
+  std::unique_ptr<TerminalStatusBar> bar(new TerminalStatusBar(std::move(capture), std::move(screen)));
   if (!bar->attach(event)) return nullptr;
   return bar;
 }
 
-TerminalStatusBar::TerminalStatusBar(std::unique_ptr<CursesScreen> screen) : screen_(std::move(screen)) {}
+TerminalStatusBar::TerminalStatusBar(std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen)
+    : capture_(std::move(capture)), screen_(std::move(screen)) {}
 
 bool TerminalStatusBar::attach(sd_event* event) {
   if (sd_event_add_defer(event, &redraw_, onRedraw, this) < 0) return false;
@@ -81,8 +82,7 @@ int TerminalStatusBar::onInput(sd_event_source* source, int, std::uint32_t event
 
 int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*, void* self) {
   auto& bar = *static_cast<TerminalStatusBar*>(self);
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) bar.screen_->resize(size.ws_row, size.ws_col);
+  bar.screen_->followTerminalSize();
   bar.setNeedsLayout();
   return 0;
 }
@@ -104,9 +104,9 @@ void TerminalStatusBar::setNeedsLayout() {
 std::vector<StatusItemPicture> TerminalStatusBar::pictures() {
   std::vector<StatusItemPicture> result;
   result.reserve(items_.size());
+  static const std::vector<std::string> noIcon;
   for (auto& item : items_) {
     platform::StatusBarButton* button = item->button();
-    static const std::vector<std::string> noIcon;
     const auto& icon = button && button->image() ? iconText(*button->image()) : noIcon;
     result.push_back(StatusItemPicture::of(*item, icon));
   }

@@ -12,6 +12,7 @@
 #include "platform/terminal/CursesScreen.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"
+#include "platform/terminal/OutputCapture.h"
 #include "platform/terminal/StatusItemPicture.h"
 
 namespace velmora::linux_platform {
@@ -38,7 +39,7 @@ class TerminalStatusBar : public platform::StatusBar {
     MenuSelection selection;
   };
 
-  explicit TerminalStatusBar(std::unique_ptr<CursesScreen> screen);
+  TerminalStatusBar(std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen);
   bool attach(sd_event* event);
   static int onInput(sd_event_source* source, int fd, std::uint32_t events, void* self);
   static int onResize(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
@@ -57,6 +58,8 @@ class TerminalStatusBar : public platform::StatusBar {
   void pick(std::size_t index);
   const std::vector<std::string>& iconText(const platform::Image& image);
 
+  // Declared first so it ends last, once the screen has given the terminal back.
+  std::unique_ptr<OutputCapture> capture_;
   std::unique_ptr<CursesScreen> screen_;
   std::vector<std::shared_ptr<platform::StatusItem>> items_;
   std::vector<StatusItemPicture> drawn_;

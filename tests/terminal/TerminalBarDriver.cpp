@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
       stack->removeFromSuperview();
       item->setLength(squareStatusItemLength);
       item->button()->setImage(Image{"tray_icon", iconFolder});
+    }), ""));
+    menu->addItem(std::make_shared<MenuItem>("Say", logged([](MenuItem&) {
+      std::cout << "said on standard output" << std::endl;
+      std::cerr << "said on standard error" << std::endl;
     }), ""));
     menu->addItem(MenuItem::separatorItem());
     menu->addItem(std::make_shared<MenuItem>("Quit", logged([&](MenuItem&) { sd_event_exit(event, 0); }), ""));

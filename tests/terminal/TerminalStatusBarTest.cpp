@@ -74,7 +74,7 @@ TEST_F(TerminalBar, KeysMoveOverSeparatorsAndDisabledItemsAndWrap) {
       {{"Enter", "Enter"}, "Alpha\n"},
       {{"Space", "Down", "Enter"}, "Beta\n"},
       {{"Enter", "Down", "Down", "Enter"}, "Delta\n"},
-      {{"Enter", "Up", "Up", "Space"}, "Icon\n"},
+      {{"Enter", "Up", "Up", "Up", "Space"}, "Icon\n"},
       {{"Enter", "Down", "Escape", "Enter", "Enter"}, "Alpha\n"},
   };
   for (const auto& c : cases) {
@@ -103,8 +103,8 @@ TEST_F(TerminalBar, MenuShowsChecksAndSeparatorsUnderTheItem) {
   EXPECT_NE(all[4].find(" \u2713 Beta"), std::string::npos);
   EXPECT_NE(all[5].find("\u251c\u2500"), std::string::npos);
   EXPECT_NE(all[6].find("Gamma"), std::string::npos);
-  EXPECT_NE(all[10].find("Quit"), std::string::npos);
-  EXPECT_NE(all[11].find("\u2514"), std::string::npos);
+  EXPECT_NE(all[11].find("Quit"), std::string::npos);
+  EXPECT_NE(all[12].find("\u2514"), std::string::npos);
 }
 
 TEST_F(TerminalBar, ClicksOpenPickAndClose) {
@@ -131,7 +131,7 @@ TEST_F(TerminalBar, RedrawsWhatTheItemShows) {
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Two") == s.npos; })) << tmux->capture();
   EXPECT_EQ(row(0).substr(91), "  One");
 
-  tmux->sendKeys({"Enter", "Up", "Up", "Enter"});
+  tmux->sendKeys({"Enter", "Up", "Up", "Up", "Enter"});
   ASSERT_TRUE(waitForPicks("Delta\nIcon\n"));
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("One") == s.npos; })) << tmux->capture();
   EXPECT_EQ(row(0).substr(96), "<V>");
@@ -142,6 +142,19 @@ TEST_F(TerminalBar, ResizingRedrawsAtTheNewRightEnd) {
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) {
     return lines(s).size() >= 1 && lines(s)[0].size() == 56 && lines(s)[0].substr(43) == "  One     Two";
   })) << tmux->capture();
+}
+
+TEST_F(TerminalBar, PrintedLinesWaitUntilTheTerminalIsBack) {
+  tmux->sendKeys({"Enter", "Up", "Up", "Enter"});
+  ASSERT_TRUE(waitForPicks("Say\n"));
+  ASSERT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }));
+  EXPECT_EQ(tmux->capture().find("said"), std::string::npos) << "nothing lands in the bar";
+  EXPECT_EQ(row(0).substr(83), "  One     Two");
+  tmux->sendKeys({"Enter", "Up", "Enter"});
+  ASSERT_TRUE(tmux->waitForText("ended 0")) << tmux->capture();
+  const std::string screen = tmux->capture();
+  EXPECT_NE(screen.find("said on standard output"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("said on standard error"), std::string::npos) << screen;
 }
 
 TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {

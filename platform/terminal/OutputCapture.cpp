@@ -1,0 +1,96 @@
+#include "platform/terminal/OutputCapture.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace velmora::linux_platform {
+
+namespace {
+
+// A repeating error line over a day must not grow without bound; the latest
+// lines are the ones worth showing.
+constexpr std::size_t keptBytes = 16 * 1024;
+
+void writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<OutputCapture> OutputCapture::start(sd_event* event) {
+  std::unique_ptr<OutputCapture> capture(new OutputCapture());
+  const int terminal = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (terminal < 0) return nullptr;
+  capture->terminal_ = fdopen(terminal, "w");
+  if (!capture->terminal_) {
+    ::close(terminal);
+    return nullptr;
+  }
+  if (!capture->capture(STDOUT_FILENO, event)) return nullptr;
+  // Standard error sent elsewhere (a file, a log) is left alone.
+  if (isatty(STDERR_FILENO)) capture->capture(STDERR_FILENO, event);
+  return capture;
+}
+
+bool OutputCapture::capture(int fd, sd_event* event) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  const int original = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (original < 0 || dup2(ends[1], fd) < 0) {
+    if (original >= 0) ::close(original);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return false;
+  }
+  ::close(ends[1]);
+  auto stream = std::make_unique<Stream>(Stream{fd, original, ends[0], {}});
+  // Without a source the pipe still keeps what fits in it until the end.
+  if (sd_event_add_io(event, &stream->source, stream->pipe, EPOLLIN, onOutput, stream.get()) < 0)
+    stream->source = nullptr;
+  streams_.push_back(std::move(stream));
+  return true;
+}
+
+int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) {
+  drain(*static_cast<Stream*>(stream));
+  return 0;
+}
+
+void OutputCapture::drain(Stream& stream) {
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(stream.pipe, buffer, sizeof buffer)) > 0;) {
+    stream.kept.append(buffer, static_cast<std::size_t>(n));
+    if (stream.kept.size() > keptBytes) {
+      auto cut = stream.kept.find('\n', stream.kept.size() - keptBytes);
+      stream.kept.erase(0, cut == std::string::npos ? stream.kept.size() - keptBytes : cut + 1);
+    }
+  }
+}
+
+OutputCapture::~OutputCapture() {
+  std::fflush(stdout);
+  std::cout.flush();
+  std::cerr.flush();
+  for (auto& stream : streams_) {
+    sd_event_source_disable_unref(stream->source);
+    drain(*stream);
+    dup2(stream->original, stream->fd);
+    ::close(stream->original);
+    ::close(stream->pipe);
+    writeAll(stream->fd, stream->kept);
+  }
+  // A write that met a full pipe marked the stream as failed; it works again now.
+  std::cout.clear();
+  std::cerr.clear();
+  if (terminal_) std::fclose(terminal_);
+}
+
+}  // namespace velmora::linux_platform

@@ -126,6 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=../../../../../../bin/sh\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(XdgLoginItemsTest, AnUnknownCallingBundleHasNoLoginItems) {
+  // The current folder looks like a bundle, but an empty bundle path is no bundle.
+  makeBundle(dir.path());
+  const auto previous = fs::current_path();
+  fs::current_path(dir.path());
+  const LinuxBundle unknown{fs::path()};
+  EXPECT_FALSE(XdgLoginItems(unknown).setLoginItemEnabled("org.test.Launcher", true));
+  fs::current_path(previous);
+  EXPECT_FALSE(fs::exists(entryPath()));
+}
+
 TEST_F(XdgLoginItemsTest, ANewEntryIsNeverWritableByOthers) {
   makeBundle(bundle.bundlePath());
   struct UmaskCase {

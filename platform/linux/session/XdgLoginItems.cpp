@@ -62,6 +62,7 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {
+  if (bundle_.bundlePath().empty()) return std::nullopt;  // an unknown bundle, not the current folder
   std::error_code ec;
   const auto folder = std::filesystem::absolute(bundle_.bundlePath() / "Contents" / "Library" / "LoginItems", ec);
   if (ec) return std::nullopt;

@@ -1,0 +1,116 @@
+// One redraw of each front end after a figure changed, from the status bar
+// view made from the shipped interface file: the tray drawing the status item
+// into its icon pixmaps, and the terminal bar repainting through curses into a
+// pseudo-terminal.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "display/StatusBarView.h"
+#include "platform/StatusBar.h"
+#include "platform/terminal/TerminalStatusBar.h"
+#include "platform/tray/StatusItemRenderer.h"
+#include "state/Store.h"
+#include "tests/fakes/FakeBundle.h"
+#include "tests/fakes/FakeUserDefaults.h"
+
+namespace velmora {
+namespace {
+
+struct Display {
+  Display() {
+    bundle.resources = VELMORA_RESOURCES_DIR;
+    view = StatusBarView::createFromNib(bundle, store);
+    store.colors.setValue(true);
+  }
+  // A new CPU figure every call, so every redraw has something to draw.
+  void nextFigure() {
+    figure = figure > 0.9f ? 0.05f : figure + 0.01f;
+    store.cpuUsage.setValue(figure);
+  }
+  fakes::FakeUserDefaults defaults;
+  Store store{defaults};
+  fakes::FakeBundle bundle;
+  std::shared_ptr<StatusBarView> view;
+  float figure = 0.05f;
+};
+
+void TrayRedraw(benchmark::State& state) {
+  Display display;
+  platform::StatusItem item(84);
+  item.button()->addSubview(display.view);
+  const linux_platform::StatusItemRenderer renderer(platform::Appearance::Dark);
+  for (auto _ : state) {
+    display.nextFigure();
+    for (const auto& surface : renderer.render(item)) benchmark::DoNotOptimize(surface.toPixmap());
+  }
+}
+BENCHMARK(TrayRedraw);
+
+// Standard output as a 100 x 30 pseudo-terminal for the run, drained as it fills.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    winsize size{30, 100, 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    savedOut_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    setenv("TERM", "xterm-256color", 0);
+  }
+  ~PseudoTerminal() {
+    dup2(savedOut_, STDOUT_FILENO);
+    close(savedOut_);
+    close(slave_);
+    close(master_);
+  }
+  std::size_t drain() {
+    std::size_t total = 0;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(n);
+    return total;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1, savedOut_ = -1;
+};
+
+void TerminalRedraw(benchmark::State& state) {
+  PseudoTerminal terminal;
+  sd_event* event = nullptr;
+  if (sd_event_default(&event) < 0) std::abort();
+  std::size_t written = 0;
+  {
+    Display display;
+    auto bar = linux_platform::TerminalStatusBar::create(event);
+    if (!bar) {
+      state.SkipWithError("no terminal");
+      sd_event_unref(event);
+      return;
+    }
+    auto item = bar->statusItemWithLength(84);
+    item->button()->addSubview(display.view);
+    while (sd_event_run(event, 0) > 0) {
+    }
+    terminal.drain();
+    for (auto _ : state) {
+      display.nextFigure();
+      while (sd_event_run(event, 0) > 0) {
+      }
+      written += terminal.drain();
+    }
+    state.counters["bytes_per_redraw"] = static_cast<double>(written) / static_cast<double>(state.iterations());
+  }
+  sd_event_unref(event);
+}
+BENCHMARK(TerminalRedraw);
+
+}  // namespace
+}  // namespace velmora
+
+BENCHMARK_MAIN();

@@ -1,0 +1,209 @@
+// The real Velmora on a private session bus, treated the way a desktop session
+// can treat it: killed while its menu is being used, its tray watcher
+// restarting, its bus going away. It must keep its settings and keep running.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/linux/settings/KeyFile.h"
+#include "platform/linux/settings/TextFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempDir.h"
+#include "tests/terminal/TmuxSession.h"
+#include "tests/tray/TrayHost.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Choices = std::array<bool, 4>;
+constexpr std::array<const char*, 4> labels{"CPU", "Memory", "Disk", "Colors"};
+constexpr std::array<const char*, 4> keys{"cpuStatus", "memoryStatus", "diskStatus", "colors"};
+constexpr Choices defaults{true, true, true, false};
+
+std::string itemService(pid_t pid) { return "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-1"; }
+
+// On-CPU time of a process so far, from the scheduler's own account.
+std::chrono::nanoseconds cpuTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return std::chrono::nanoseconds(ns);
+}
+
+class VelmoraOnBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus = std::make_unique<PrivateSessionBus>();
+    host = std::make_unique<TrayHost>();
+    startWatcher();
+  }
+  void TearDown() override {
+    velmora.reset();
+    watcher.reset();
+    host.reset();
+    bus.reset();
+  }
+
+  void startWatcher() {
+    watcher = std::make_unique<ChildProcess>(std::vector<std::string>{TRAY_TEST_WATCHER});
+    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
+  }
+  void startVelmora() {
+    velmora = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_EXECUTABLE});
+    service = itemService(velmora->pid());
+    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner(service); })) << velmora->standardError();
+  }
+  bool watcherRegistered(const ChildProcess& which) {
+    return which.standardOutput().find("registered " + service) != std::string::npos;
+  }
+
+  // The choices the running program's menu shows.
+  Choices menuChoices() {
+    const MenuLayout layout = host->menuLayout(service);
+    Choices shown{};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const MenuEntry* entry = layout.find(labels[i]);
+      EXPECT_TRUE(entry) << labels[i];
+      shown[i] = entry && entry->number("toggle-state") == 1;
+    }
+    return shown;
+  }
+
+  // The choices in the settings file; a missing file is nothing stored yet.
+  Choices storedChoices(const std::string& context) {
+    const auto content = linux_platform::readTextFile(home.configHome() / "org.velmora.Velmora.conf");
+    Choices stored = defaults;
+    if (content.state == linux_platform::TextFileContent::State::missing) return stored;
+    EXPECT_EQ(content.state, linux_platform::TextFileContent::State::read) << content.error;
+    const auto parsed = linux_platform::KeyFile::parse(content.text);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const auto value = parsed.boolean(keys[i]);
+      // Once the program stored a key it never disappears again.
+      if (value) stored[i] = *value;
+      else EXPECT_FALSE(content.text.find(keys[i]) != std::string::npos) << context << ":\n" << content.text;
+    }
+    return stored;
+  }
+
+  TempHome home;
+  std::unique_ptr<PrivateSessionBus> bus;
+  std::unique_ptr<TrayHost> host;
+  std::unique_ptr<ChildProcess> watcher;
+  std::unique_ptr<ChildProcess> velmora;
+  std::string service;
+};
+
+TEST_F(VelmoraOnBus, SettingsSurviveKillsWhileTheMenuIsUsed) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> anyItem(0, labels.size() - 1);
+  // Writing a choice takes a few milliseconds (it is synced to disk); kill before, during and after.
+  std::uniform_int_distribution<int> delayMicroseconds(0, 8000);
+  Choices committed = defaults;
+  int flipped = 0, kept = 0;
+  constexpr int kills = 300;
+  for (int life = 0; life < kills; ++life) {
+    const std::string context = "life " + std::to_string(life) + ", seed " + std::to_string(seed);
+    startVelmora();
+    ASSERT_EQ(menuChoices(), committed) << context << ": the restarted program lost a choice";
+
+    const std::size_t pick = anyItem(random);
+    const MenuLayout layout = host->menuLayout(service);
+    const MenuEntry* entry = layout.find(labels[pick]);
+    ASSERT_TRUE(entry) << context;
+    ASSERT_TRUE(host->menuEvent(service, entry->id)) << context;
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    velmora->signal(SIGKILL);
+    ASSERT_TRUE(velmora->waitForExit(10s)) << context;
+
+    const Choices stored = storedChoices(context);
+    Choices toggled = committed;
+    toggled[pick] = !toggled[pick];
+    ASSERT_TRUE(stored == committed || stored == toggled) << context << ": neither the old nor the new choice";
+    (stored == toggled ? flipped : kept)++;
+    committed = stored;
+  }
+  RecordProperty("kills_after_the_write", std::to_string(flipped));
+  RecordProperty("kills_before_the_write", std::to_string(kept));
+  EXPECT_GT(flipped, 0);
+}
+
+TEST_F(VelmoraOnBus, RegistersAgainWithARestartedWatcher) {
+  startVelmora();
+  ASSERT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s));
+  for (int restart = 0; restart < 3; ++restart) {
+    watcher.reset();
+    ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
+    host->pump(200ms);
+    startWatcher();
+    ASSERT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s)) << "restart " << restart;
+  }
+  EXPECT_TRUE(velmora->running());
+  EXPECT_NE(host->toolTip(service).description.find('%'), std::string::npos);
+}
+
+TEST_F(VelmoraOnBus, KeepsRunningWhenTheBusGoesAwayAndEndsInOrder) {
+  startVelmora();
+  const pid_t pid = velmora->pid();
+  host.reset();
+  watcher.reset();
+  bus->stop();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(velmora->running()) << velmora->standardError();
+  // Without its bus the program must idle, not spin on the dead connection.
+  const auto before = cpuTime(pid);
+  std::this_thread::sleep_for(3s);
+  EXPECT_LT(cpuTime(pid) - before, 1s);
+  EXPECT_TRUE(velmora->running());
+
+  // A new session bus comes up; a new Velmora serves it while the old one lives on.
+  bus.reset();
+  bus = std::make_unique<PrivateSessionBus>();
+  host = std::make_unique<TrayHost>();
+  startWatcher();
+  auto old = std::move(velmora);
+  startVelmora();
+  EXPECT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s));
+  EXPECT_TRUE(old->running());
+  old->signal(SIGTERM);
+  EXPECT_EQ(old->waitForExit(10s), 0) << old->standardError();
+}
+
+// The terminal front end keeps showing live figures with its bus gone.
+TEST(VelmoraInTerminalWithoutBus, FiguresKeepComingAfterTheBusGoesAway) {
+  TempHome home;
+  auto bus = std::make_unique<PrivateSessionBus>();
+  const auto pidFile = home.home() / "velmora.pid";
+  TmuxSession tmux(home.home(), "sh -c 'echo $$ > " + pidFile.string() + "; exec " VELMORA_EXECUTABLE "'", 100, 24);
+  const pid_t pid = waitForPidFile(pidFile);
+  ASSERT_GT(pid, 0);
+  const std::regex figure("[0-9]+%");
+  ASSERT_TRUE(tmux.waitFor([&](const std::string& s) { return std::regex_search(s, figure); })) << tmux.capture();
+
+  bus->stop();
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(processAlive(pid));
+  // Still drawing, and still answering: the menu opens and closes.
+  tmux.sendKeys({"Enter"});
+  EXPECT_TRUE(tmux.waitForText("Quit Velmora")) << tmux.capture();
+  tmux.sendKeys({"Escape"});
+  EXPECT_TRUE(tmux.waitFor([](const std::string& s) { return s.find("Quit Velmora") == std::string::npos; }));
+  EXPECT_TRUE(std::regex_search(tmux.capture(), figure)) << tmux.capture();
+  endProcess(pid);
+}
+
+}  // namespace
+}  // namespace velmora::testing

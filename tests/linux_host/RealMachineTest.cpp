@@ -99,13 +99,17 @@ std::pair<double, double> meminfoTotalAndInactive() {
 }
 
 TEST_F(RealMachineTest, MemoryShareMatchesMeminfo) {
+  // Memory moves fast while other programs start and end: compare each published
+  // figure with a read taken the moment it is published.
+  std::vector<std::pair<float, double>> publishedAndRead;
+  store.memoryUsage.subscribe(nullptr, [&](float value, float) {
+    const auto [total, inactive] = meminfoTotalAndInactive();
+    publishedAndRead.emplace_back(value, total > 0 ? (total - inactive) / total : -1);
+  });
   MemoryUsage::create(services);
-  const auto [total, inactive] = meminfoTotalAndInactive();
-  ASSERT_GT(total, 0);
-  const auto values = runUntilPublished(store.memoryUsage, 1);
-  ASSERT_EQ(values.size(), 1u);
-  EXPECT_NEAR(values[0], (total - inactive) / total, 0.01);
-  EXPECT_NEAR(store.memoryUsage.value(), (total - inactive) / total, 0.01);
+  runUntilPublished(store.memoryUsage, 1);
+  ASSERT_EQ(publishedAndRead.size(), 2u);
+  for (const auto& [published, read] : publishedAndRead) EXPECT_NEAR(published, read, 0.01);
   EXPECT_TRUE(console.lines.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,24 +75,37 @@ TEST(EventLoopTest, MissedFiresAfterALongActionComeOnceNotInABurst) {
   EXPECT_GE(times[3] - times[1], 90ms);
 }
 
+// How often this thread has gone to sleep waiting; being preempted does not count.
+long voluntarySleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
 TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
-  EventLoop loop;
-  stopAfter(loop, 10s);
-  std::vector<std::uint64_t> wakeups;
-  auto record = [&] {
-    std::uint64_t now = 0;
-    sd_event_now(loop.event(), CLOCK_MONOTONIC, &now);
-    wakeups.push_back(now);
-    if (wakeups.size() == 2) loop.stop(0);
-  };
-  loop.scheduleRepeating(300ms, record);
-  std::this_thread::sleep_for(3ms);
-  loop.scheduleRepeating(300ms, record);
-  ASSERT_EQ(loop.run(), 0);
-  ASSERT_EQ(wakeups.size(), 2u);
-  // One wakeup serves both, one right after the other; apart, the second would
-  // come at least the 3 ms later it was scheduled.
-  EXPECT_LT(wakeups[1] - wakeups[0], 3000u);
+  // Two timers scheduled 1.5 ms apart: longer than a wakeup takes, shorter than the
+  // loop's accuracy. A busy machine may stretch the gap; such an attempt is retried.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    EventLoop loop;
+    stopAfter(loop, 10s);
+    std::vector<long> sleeps;
+    auto record = [&] {
+      sleeps.push_back(voluntarySleeps());
+      if (sleeps.size() == 2) loop.stop(0);
+    };
+    const auto start = Clock::now();
+    loop.scheduleRepeating(300ms, record);
+    while (Clock::now() - start < 1500us) {
+    }
+    loop.scheduleRepeating(300ms, record);
+    if (Clock::now() - start > 3ms) continue;
+    ASSERT_EQ(loop.run(), 0);
+    ASSERT_EQ(sleeps.size(), 2u);
+    // Served apart, the loop would go to sleep again between the two.
+    EXPECT_EQ(sleeps[1], sleeps[0]);
+    return;
+  }
+  GTEST_SKIP() << "the machine is too busy to schedule two timers 1.5 ms apart";
 }
 
 TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {

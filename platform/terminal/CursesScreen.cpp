@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/terminal/TerminalProbe.h"
+
 
 namespace velmora::linux_platform {
 
@@ -38,17 +40,10 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   // Text is UTF-8 when the user's locale says so; numbers never go through it.
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  // newterm, unlike initscr, returns nothing for an unknown terminal type
-  // instead of ending the process.
+  if (!terminalCanBeDrawn(fileno(output))) return nullptr;
+  // newterm, unlike initscr, returns nothing instead of ending the process.
   SCREEN* screen = newterm(nullptr, output, input);
   if (!screen) return nullptr;
-  // A terminal that cannot place the cursor cannot draw a bar.
-  const char* cursorAddress = tigetstr("cup");
-  if (!cursorAddress || cursorAddress == reinterpret_cast<const char*>(-1)) {
-    endwin();
-    delscreen(screen);
-    return nullptr;
-  }
   std::unique_ptr<CursesScreen> opened(new CursesScreen(screen, fileno(output), unicode));
   cbreak();
   noecho();

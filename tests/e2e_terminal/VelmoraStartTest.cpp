@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/terminal/TmuxSession.h"
 
 using namespace velmora::testing;
 
@@ -37,6 +41,25 @@ TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(velmora.standardOutput(), "");
   }
+}
+
+// A terminal of a type nobody knows cannot show the bar; Velmora then runs
+// for the tray, as without a terminal, and still ends in order.
+TEST(VelmoraStart, UnknownTerminalTypeLeavesTheTerminalAlone) {
+  TempHome home;
+  PrivateSessionBus bus;
+  const auto pidFile = home.home() / "velmora.pid";
+  TmuxSession tmux(home.home(), "env TERM=no-such-terminal sh -c 'echo $$ > " + pidFile.string() +
+                                    "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sh");
+  const pid_t pid = waitForPidFile(pidFile);
+  ASSERT_GT(pid, 0);
+  // Long enough for a first sample and a first redraw.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(processAlive(pid));
+  EXPECT_EQ(tmux.capture().find_first_not_of(" \n"), std::string::npos) << tmux.capture();
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
+  endProcess(pid);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@ DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : 
   sd_event_source* source = nullptr;
   if (event && sd_event_add_defer(event, &source, &DeferredAction::dispatch, this) >= 0) {
     source_.reset(source);
+    // After everything else that is due: timers that fire together change the
+    // model one after another, and the action then runs once for all of them.
+    sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE);
     sd_event_source_set_enabled(source, SD_EVENT_OFF);
   }
 }

@@ -57,6 +57,18 @@ bool showsContent(const View& button) {
 
 }  // namespace
 
+StatusItemRenderer::StatusItemRenderer(platform::Appearance appearance)
+    : appearance_(appearance),
+      regular_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+      bold_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD)) {
+  releaseFontCachesAtExit();
+}
+
+StatusItemRenderer::~StatusItemRenderer() {
+  cairo_font_face_destroy(regular_);
+  cairo_font_face_destroy(bold_);
+}
+
 std::vector<Surface> StatusItemRenderer::render(platform::StatusItem& item) const {
   std::vector<Surface> images;
   platform::StatusBarButton* button = item.button();
@@ -102,9 +114,7 @@ void StatusItemRenderer::drawText(cairo_t* cr, const TextField& field) const {
   const std::string& text = field.stringValue();
   const platform::Size box = field.frame().size;
   if (text.empty() || box.width <= 0 || box.height <= 0 || field.fontSize() <= 0) return;
-  releaseFontCachesAtExit();
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         field.isBold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cr, field.isBold() ? bold_ : regular_);
   cairo_set_font_size(cr, field.fontSize());
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);

@@ -19,7 +19,10 @@ class StatusItemRenderer {
  public:
   static constexpr int barHeight = 22;
 
-  explicit StatusItemRenderer(platform::Appearance appearance) : appearance_(appearance) {}
+  explicit StatusItemRenderer(platform::Appearance appearance);
+  ~StatusItemRenderer();
+  StatusItemRenderer(const StatusItemRenderer&) = delete;
+  StatusItemRenderer& operator=(const StatusItemRenderer&) = delete;
 
   std::vector<Surface> render(platform::StatusItem& item) const;
 
@@ -29,6 +32,9 @@ class StatusItemRenderer {
   static std::vector<Surface> drawImage(const platform::Image& image);
 
   platform::Appearance appearance_;
+  // Looked up once: finding a face by name costs more than drawing the text.
+  cairo_font_face_t* regular_;
+  cairo_font_face_t* bold_;
 };
 
 }  // namespace velmora::linux_platform

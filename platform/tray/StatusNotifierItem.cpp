@@ -88,7 +88,11 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
       menu_(bus, event),
       refresh_(event, [this] { refresh(); }) {
   menu_.setMenu(item_->menu());
-  item_->setChangeHandler([this] { refresh_.schedule(); });
+  // A new menu is served at once (hosts may ask before the next pass); drawing waits.
+  item_->setChangeHandler([this] {
+    menu_.setMenu(item_->menu());
+    refresh_.schedule();
+  });
   if (!bus_ || !menu_.exported()) return;
   sd_bus_slot* slot = nullptr;
   if (sd_bus_add_object_vtable(bus_, &slot, objectPath, itemInterface, vtable, this) < 0) return;
@@ -107,7 +111,6 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 void StatusNotifierItem::refresh() {
-  menu_.setMenu(item_->menu());
   std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
   if (pixmaps != pixmaps_) {
     pixmaps_ = std::move(pixmaps);

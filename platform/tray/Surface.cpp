@@ -1,5 +1,6 @@
 #include "platform/tray/Surface.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -29,20 +30,21 @@ Pixmap Surface::toPixmap() const {
   cairo_surface_flush(surface_.get());
   pixmap.width = width();
   pixmap.height = height();
-  pixmap.argb.reserve(static_cast<std::size_t>(pixmap.width) * static_cast<std::size_t>(pixmap.height) * 4);
+  pixmap.argb.assign(static_cast<std::size_t>(pixmap.width) * static_cast<std::size_t>(pixmap.height) * 4, 0);
   const unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
+  std::uint8_t* out = pixmap.argb.data();
   for (int y = 0; y < pixmap.height; ++y) {
-    for (int x = 0; x < pixmap.width; ++x) {
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < pixmap.width; ++x, out += 4) {
       std::uint32_t word;
-      std::memcpy(&word, data + y * stride + x * 4, sizeof word);
+      std::memcpy(&word, row + x * 4, sizeof word);
       const std::uint32_t a = word >> 24;
-      if (a == 0) {
-        pixmap.argb.insert(pixmap.argb.end(), {0, 0, 0, 0});
-        continue;
-      }
-      pixmap.argb.insert(pixmap.argb.end(), {static_cast<std::uint8_t>(a), unpremultiply((word >> 16) & 0xff, a),
-                                             unpremultiply((word >> 8) & 0xff, a), unpremultiply(word & 0xff, a)});
+      if (a == 0) continue;  // already zero
+      out[0] = static_cast<std::uint8_t>(a);
+      out[1] = unpremultiply((word >> 16) & 0xff, a);
+      out[2] = unpremultiply((word >> 8) & 0xff, a);
+      out[3] = unpremultiply(word & 0xff, a);
     }
   }
   return pixmap;

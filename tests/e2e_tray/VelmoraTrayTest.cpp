@@ -49,6 +49,8 @@ class VelmoraTray : public ::testing::Test {
     velmora = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_EXECUTABLE});
     service = "org.kde.StatusNotifierItem-" + std::to_string(velmora->pid()) + "-1";
     ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner(service); })) << velmora->standardError();
+    // Launching ends with the menu in place.
+    ASSERT_TRUE(host->pumpUntil([&] { return !host->menuLayout(service).children.empty(); }));
   }
   bool registered() {
     return host->pumpUntil([&] {

@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/terminal/TerminalProbe.h"
 
@@ -89,7 +88,6 @@ attr_t CursesScreen::attributes(platform::Color color, bool bold) const {
   return attrs;
 }
 
-int CursesScreen::rows() const { return LINES; }
 int CursesScreen::columns() const { return COLS; }
 
 void CursesScreen::followTerminalSize() {

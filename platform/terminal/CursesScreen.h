@@ -27,7 +27,6 @@ class CursesScreen {
 
   // Whether the terminal takes UTF-8 text.
   bool unicode() const { return unicode_; }
-  int rows() const;
   int columns() const;
   // Takes the size the terminal has now.
   void followTerminalSize();

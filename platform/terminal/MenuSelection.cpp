@@ -11,13 +11,6 @@ MenuSelection::MenuSelection(const platform::Menu& menu) : menu_(menu) {
     }
 }
 
-bool MenuSelection::select(std::size_t index) {
-  const auto& items = menu_.items();
-  if (index >= items.size() || !canPick(*items[index])) return false;
-  index_ = index;
-  return true;
-}
-
 void MenuSelection::move(int step) {
   const auto& items = menu_.items();
   const auto count = static_cast<long>(items.size());

@@ -16,8 +16,6 @@ class MenuSelection {
   std::optional<std::size_t> index() const { return index_; }
   void moveDown() { move(+1); }
   void moveUp() { move(-1); }
-  // Highlights item `index` when it can be picked; false otherwise.
-  bool select(std::size_t index);
 
   static bool canPick(const platform::MenuItem& item) { return !item.isSeparator() && item.isEnabled(); }
 

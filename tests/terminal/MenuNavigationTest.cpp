@@ -55,17 +55,6 @@ TEST(MenuSelection, MovesSkipSeparatorsAndDisabledItemsAndWrap) {
   }
 }
 
-TEST(MenuSelection, SelectTakesOnlyItemsThatCanBePicked) {
-  auto menu = menuOf({"A", "-", "~B", "C"});
-  MenuSelection selection(*menu);
-  EXPECT_FALSE(selection.select(1));
-  EXPECT_FALSE(selection.select(2));
-  EXPECT_FALSE(selection.select(9));
-  EXPECT_EQ(selection.index(), 0u);
-  EXPECT_TRUE(selection.select(3));
-  EXPECT_EQ(selection.index(), 3u);
-}
-
 TEST(MenuFrame, SitsUnderTheItemAndStaysOnScreen) {
   auto menu = menuOf({"CPU", "Memory", "-", "Quit Velmora"});
   struct Case {

@@ -20,8 +20,14 @@ std::filesystem::path procFolder(pid_t pid) { return std::filesystem::path("/pro
 
 // Field 3 (state) and 4 (parent) of /proc/<pid>/stat, after the parenthesised name.
 bool readStat(pid_t pid, char& state, pid_t& parent) {
-  std::ifstream in(procFolder(pid) / "stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    std::ifstream in(procFolder(pid) / "stat");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // The process ended while its stat file was open: the read fails with ESRCH.
+    return false;
+  }
   const auto close = text.rfind(')');
   if (close == std::string::npos) return false;
   return std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2;

@@ -84,8 +84,13 @@ long voluntarySleeps() {
 
 TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
   // Two timers scheduled 1.5 ms apart: longer than a wakeup takes, shorter than the
-  // loop's accuracy. A busy machine may stretch the gap; such an attempt is retried.
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  // loop's accuracy. The loop picks its wakeup inside the accuracy window, and now
+  // and then that point falls between the two deadlines; so the test asks for one
+  // shared wakeup in several attempts. Served apart every time, the loop would go to
+  // sleep again between the two in each of them. A busy machine may stretch the gap;
+  // such an attempt does not count.
+  int counted = 0;
+  for (int attempt = 0; attempt < 40 && counted < 6; ++attempt) {
     EventLoop loop;
     stopAfter(loop, 10s);
     std::vector<long> sleeps;
@@ -101,11 +106,11 @@ TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
     if (Clock::now() - start > 3ms) continue;
     ASSERT_EQ(loop.run(), 0);
     ASSERT_EQ(sleeps.size(), 2u);
-    // Served apart, the loop would go to sleep again between the two.
-    EXPECT_EQ(sleeps[1], sleeps[0]);
-    return;
+    ++counted;
+    if (sleeps[1] == sleeps[0]) return;
   }
-  GTEST_SKIP() << "the machine is too busy to schedule two timers 1.5 ms apart";
+  if (counted == 0) GTEST_SKIP() << "the machine is too busy to schedule two timers 1.5 ms apart";
+  FAIL() << "the two timers never shared a wakeup in " << counted << " attempts";
 }
 
 TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {

@@ -26,7 +26,9 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
+// The lines of a file's text; a byte-order mark belongs to the file, not to its first line.
 std::vector<std::string> linesOf(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"LastOfDuplicatesReplaced", "cpuStatus=true\ncpuStatus=true\n", "cpuStatus", false,
                 "cpuStatus=true\ncpuStatus=false\n"},
         Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true, "not a key\n=\ncolors=true\n[broken\n"},
+        Rewrite{"ByteOrderMarkStaysFirstBeforeASection", "\xEF\xBB\xBF[other]\ncpuStatus=false\n", "cpuStatus", true,
+                "\xEF\xBB\xBF" "cpuStatus=true\n[other]\ncpuStatus=false\n"},
         Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,
                 "cpuStatus=false\nother=1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -59,6 +59,11 @@ bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") =
 
 KeyFile KeyFile::parse(std::string_view text) {
   KeyFile file;
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(byteOrderMark)) {
+    file.byteOrderMark_ = true;
+    text.remove_prefix(byteOrderMark.size());
+  }
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     file.lines_.emplace_back(text.substr(start, end - start));
@@ -106,7 +111,7 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
 }
 
 std::string KeyFile::text() const {
-  std::string result;
+  std::string result = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
   for (const auto& line : lines_) result += line + '\n';
   return result;
 }

@@ -37,6 +37,8 @@ class KeyFile {
   std::map<std::string, Entry, std::less<>> entries_;
   // Where a new key goes: before the first section header, else at the end.
   std::size_t insertAt_ = 0;
+  // A byte-order mark stays at the very start of the file, whatever goes first.
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace velmora::linux_platform

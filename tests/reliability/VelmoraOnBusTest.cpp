@@ -190,6 +190,8 @@ TEST(VelmoraInTerminalWithoutBus, FiguresKeepComingAfterTheBusGoesAway) {
   TmuxSession tmux(home.home(), "sh -c 'echo $$ > " + pidFile.string() + "; exec " VELMORA_EXECUTABLE "'", 100, 24);
   const pid_t pid = waitForPidFile(pidFile);
   ASSERT_GT(pid, 0);
+  // Ended by its PID however the test leaves.
+  const std::shared_ptr<void> ending(nullptr, [pid](void*) { endProcess(pid); });
   const std::regex figure("[0-9]+%");
   ASSERT_TRUE(tmux.waitFor([&](const std::string& s) { return std::regex_search(s, figure); })) << tmux.capture();
 
@@ -202,7 +204,6 @@ TEST(VelmoraInTerminalWithoutBus, FiguresKeepComingAfterTheBusGoesAway) {
   tmux.sendKeys({"Escape"});
   EXPECT_TRUE(tmux.waitFor([](const std::string& s) { return s.find("Quit Velmora") == std::string::npos; }));
   EXPECT_TRUE(std::regex_search(tmux.capture(), figure)) << tmux.capture();
-  endProcess(pid);
 }
 
 }  // namespace

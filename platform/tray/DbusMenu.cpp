@@ -222,6 +222,8 @@ int DbusMenu::event(sd_bus_message* call, void* userdata, sd_bus_error* error) {
   // Answer first: the action may end the program.
   r = sd_bus_reply_method_return(call, "");
   if (r < 0) return r;
+  // The action may replace the menu; its items live until the action returns.
+  const std::shared_ptr<platform::Menu> keep = self->menu_;
   if (std::string(kind) == "clicked")
     if (platform::MenuItem* entry = self->item(id)) entry->perform();
   return 1;
@@ -255,6 +257,7 @@ int DbusMenu::eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* err
   r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
   r = sendReply(reply, r);
   if (r < 0) return r;
+  const std::shared_ptr<platform::Menu> keep = self->menu_;
   for (std::int32_t id : clicked)
     if (platform::MenuItem* entry = self->item(id)) entry->perform();
   return 1;

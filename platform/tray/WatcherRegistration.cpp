@@ -4,12 +4,14 @@ namespace velmora::linux_platform {
 
 WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus_(bus), service_(std::move(service)) {
   if (!bus_) return;
-  // Watch first, then register: a watcher that appears in between is still seen.
+  // Watch first, then register: the bus handles both in order, so a watcher
+  // that appears in between is seen by one or the other. Neither waits.
   const std::string match = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                             watcherName + "'";
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_match(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, this) >= 0) match_.reset(slot);
+  if (sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this) >= 0)
+    match_.reset(slot);
   registerItem();
 }
 

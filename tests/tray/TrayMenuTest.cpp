@@ -143,6 +143,24 @@ TEST_F(TrayMenu, AnotherMenuIsANewLayout) {
   EXPECT_EQ(host->signalCount("ItemsPropertiesUpdated"), updates);
 }
 
+TEST_F(TrayMenu, AnActionThatReplacesTheMenuRunsToItsEnd) {
+  bool finished = false;
+  auto replacing = std::make_shared<platform::Menu>();
+  replacing->addItem(std::make_shared<platform::MenuItem>(
+      "Replace",
+      [&](platform::MenuItem& picked) {
+        model->item->setMenu(model->menu);
+        replacing.reset();
+        finished = picked.title() == "Replace";
+      },
+      ""));
+  model->item->setMenu(replacing);
+  settle();
+  ASSERT_TRUE(host->menuEvent(service, 1));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(host->menuLayout(service).children.size(), 7u);
+}
+
 TEST_F(TrayMenu, UnderscoresInTitlesStayPlainText) {
   auto other = std::make_shared<platform::Menu>();
   other->addItem(std::make_shared<platform::MenuItem>("Disk_1", [](platform::MenuItem&) {}, ""));

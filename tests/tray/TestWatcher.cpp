@@ -5,6 +5,8 @@
 #include <systemd/sd-event.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +85,10 @@ const sd_bus_vtable vtable[] = {
 }  // namespace
 
 int main() {
+  // A test that dies without ending its watcher still takes the watcher with it.
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return 0;
   Watcher watcher;
   sd_event* event = nullptr;
   if (sd_event_default(&event) < 0 || sd_bus_open_user(&watcher.bus) < 0) return 1;
@@ -94,6 +100,8 @@ int main() {
   sd_event_add_signal(event, nullptr, SIGTERM, nullptr, nullptr);
   sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
   if (sd_bus_attach_event(watcher.bus, event, SD_EVENT_PRIORITY_NORMAL) < 0) return 1;
+  // Nor does it outlive its bus.
+  sd_bus_set_exit_on_disconnect(watcher.bus, 1);
   if (sd_bus_add_object_vtable(watcher.bus, nullptr, "/StatusNotifierWatcher", watcherName, vtable, &watcher) < 0)
     return 1;
   sd_bus_match_signal(watcher.bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true, "not a key\n=\ncolors=true\n[broken\n"},
         Rewrite{"ByteOrderMarkStaysFirstBeforeASection", "\xEF\xBB\xBF[other]\ncpuStatus=false\n", "cpuStatus", true,
                 "\xEF\xBB\xBF" "cpuStatus=true\n[other]\ncpuStatus=false\n"},
+        // An indented header after a key continues that key's value; a new choice
+        // goes where it reads back and leaves the foreign keys as they were.
+        Rewrite{"IndentedHeaderAfterAKey", "colors=true\n  [Window]\nwidth=3\n", "cpuStatus", true,
+                "cpuStatus=true\ncolors=true\n  [Window]\nwidth=3\n"},
+        Rewrite{"IndentedHeaderAtTheTopLosesItsIndentation", "  [Window]\nwidth=3\n", "cpuStatus", true,
+                "cpuStatus=true\n[Window]\nwidth=3\n"},
+        // "[Window" opens no section, and the indented key after it is a key of its own.
+        Rewrite{"UnterminatedHeaderOpensNoSection", "[Window\n  indented=1\n", "cpuStatus", true,
+                "[Window\n  indented=1\ncpuStatus=true\n"},
         Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,
                 "cpuStatus=false\nother=1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

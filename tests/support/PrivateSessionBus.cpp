@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,17 +20,30 @@ namespace velmora::testing {
 PrivateSessionBus::PrivateSessionBus() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string a0 = "/usr/bin/dbus-daemon", a1 = "--session", a2 = "--nofork", a3 = "--nopidfile",
-              a4 = "--print-address=3";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The daemon ends with the test even when the test dies without cleaning up, and
+  // it keeps none of the test's output open (a crashed test would otherwise leave
+  // a daemon holding the test runner's pipes).
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    if (fds[1] == 3)
+      fcntl(3, F_SETFD, 0);
+    else
+      dup2(fds[1], 3);
+    char a0[] = "/usr/bin/dbus-daemon", a1[] = "--session", a2[] = "--nofork", a3[] = "--nopidfile",
+         a4[] = "--print-address=3";
+    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+    execve(argv[0], argv, environ);
+    _exit(127);
+  }
   close(fds[1]);
-  if (rc != 0) {
+  if (pid_ < 0) {
     close(fds[0]);
     throw std::runtime_error("cannot start dbus-daemon");
   }

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/linux/session/AtomicFile.h"
+#include "platform/linux/files/TextFile.h"
 #include "platform/linux/session/BundleInfo.h"
 
 namespace velmora::linux_platform {
@@ -54,11 +54,9 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
   if (!entry) return false;
   const std::string text = entry->text();
   // An unchanged entry is left alone: no needless write, no new inode.
-  if (AtomicFile::read(entryPath) == text) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(entryPath.parent_path(), ec);
-  if (ec) return false;
-  return AtomicFile::replace(entryPath, text);
+  const TextFileContent current = readTextFile(entryPath);
+  if (current.state == TextFileContent::State::read && current.text == text) return true;
+  return !writeTextFileAtomically(entryPath, text);
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {

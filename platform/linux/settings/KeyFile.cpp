@@ -96,18 +96,49 @@ std::map<std::string, bool, std::less<>> KeyFile::booleans() const {
 }
 
 void KeyFile::setBoolean(std::string_view key, bool value) {
-  const std::string text = std::string(key) + "=" + (value ? "true" : "false");
-  const std::string stored = value ? "true" : "false";
+  const std::string line = std::string(key) + "=" + (value ? "true" : "false");
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    lines_[it->second.line] = text;
-    it->second.value = stored;
+    lines_[it->second.line] = line;
+    it->second.value = value ? "true" : "false";
     return;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt_), text);
-  for (auto& [name, entry] : entries_)
-    if (entry.line >= insertAt_) ++entry.line;
-  entries_.emplace(std::string(key), Entry{insertAt_, stored});
-  ++insertAt_;
+  // A new line can change how the reader takes its neighbours (an indented line
+  // after it continues its value; an odd header line may or may not open a
+  // section). So the line goes where the result reads back as meant: the new
+  // choice as set and every other boolean as it was; before the first section
+  // when that works, else at the first place that does. Where an indented line
+  // would continue the new value everywhere (an indented header at the top, say),
+  // that line loses its indentation, which it only had by accident.
+  const auto others = booleans();
+  const auto readsBackAsMeant = [&](const KeyFile& candidate) {
+    auto values = candidate.booleans();
+    const auto stored = values.find(key);
+    if (stored == values.end() || stored->second != value) return false;
+    values.erase(stored);
+    return values == others;
+  };
+  std::vector<std::size_t> places{insertAt_};
+  for (std::size_t place = 0; place <= lines_.size(); ++place)
+    if (place != insertAt_) places.push_back(place);
+  for (const bool unindentNext : {false, true}) {
+    for (const std::size_t place : places) {
+      KeyFile candidate = *this;
+      auto& lines = candidate.lines_;
+      if (unindentNext) {
+        if (place == lines.size()) continue;
+        auto& next = lines[place];
+        const auto first = next.find_first_not_of(" \t");
+        if (first == 0 || first == std::string::npos) continue;
+        next.erase(0, first);
+      }
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place), line);
+      candidate = parse(candidate.text());
+      if (readsBackAsMeant(candidate)) {
+        *this = std::move(candidate);
+        return;
+      }
+    }
+  }
 }
 
 std::string KeyFile::text() const {

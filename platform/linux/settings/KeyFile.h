@@ -23,7 +23,8 @@ class KeyFile {
   // Every key that holds a boolean.
   std::map<std::string, bool, std::less<>> booleans() const;
 
-  // Replaces the key's line in place, or adds one after the last top-level line.
+  // Replaces the key's line in place, or adds one where the result reads back as set
+  // with every other boolean unchanged (before the first section when that works).
   void setBoolean(std::string_view key, bool value);
 
   std::string text() const;

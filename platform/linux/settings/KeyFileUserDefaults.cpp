@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/linux/settings/KeyFile.h"
-#include "platform/linux/settings/TextFile.h"
+#include "platform/linux/files/TextFile.h"
 
 namespace velmora::linux_platform {
 

@@ -1,10 +1,12 @@
-#include "platform/linux/settings/TextFile.h"
+#include "platform/linux/files/TextFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -51,12 +53,30 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
+std::string tempPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Removes the temp files that writers killed mid-write left behind: those whose
+// writer (the process id in the name) no longer exists.
+void removeAbandonedTempFiles(const std::filesystem::path& target) {
+  const std::string prefix = tempPrefix(target);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    pid_t writer = 0;
+    const auto [next, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+    if (parsed != std::errc() || next == rest.data() || *next != '-' || writer <= 0) continue;
+    if (::kill(writer, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
 // Opens a new file next to `target` under a name no other writer uses.
 int createTempFile(const std::filesystem::path& target, std::filesystem::path& temp) {
   static std::atomic<unsigned> counter{0};
+  removeAbandonedTempFiles(target);
   for (;;) {
-    temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(counter++));
+    temp = target.parent_path() / (tempPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -18,7 +18,7 @@
 
 #include "platform/linux/settings/KeyFile.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
-#include "platform/linux/settings/TextFile.h"
+#include "platform/linux/files/TextFile.h"
 #include "state/Store.h"
 #include "tests/support/TempDir.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/linux/settings/KeyFile.h"
-#include "platform/linux/settings/TextFile.h"
+#include "platform/linux/files/TextFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"

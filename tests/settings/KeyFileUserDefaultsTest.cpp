@@ -264,6 +264,24 @@ TEST_F(KeyFileUserDefaultsTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole
   EXPECT_FALSE(defaults.boolForKey("cpuStatus"));
 }
 
+TEST_F(KeyFileUserDefaultsTest, TempFilesOfWritersKilledMidWriteAreRemovedByTheNextWrite) {
+  // A writer that no longer exists: a child that has ended and been reaped.
+  testing::ChildProcess ended({"/bin/true"});
+  ASSERT_EQ(ended.waitForExit(10s), 0);
+  const std::string prefix = "." + path.filename().string() + ".tmp-";
+  const fs::path abandoned = folder / (prefix + std::to_string(ended.pid()) + "-0");
+  const fs::path live = folder / (prefix + std::to_string(::getppid()) + "-0");  // a writer still running
+  const fs::path foreign = folder / (prefix + "notapid");
+  for (const auto& p : {abandoned, live, foreign}) put(p, "cpuStatus=tru");
+
+  KeyFileUserDefaults defaults(path);
+  defaults.setBool(false, "cpuStatus");
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_EQ(slurp(path), "cpuStatus=false\n");
+}
+
 struct OddFile {
   const char* name;
   void (*make)(const fs::path&);

@@ -31,9 +31,13 @@ int ProcFile::read() {
     if (const int error = open(); error != 0) return error;
   }
   // Consecutive reads from offset 0 see one consistent snapshot of a /proc file.
+  // A read that does not fill the room it was given has reached the end (the
+  // kernel fills a /proc read as far as the text goes); asking once more would
+  // make the kernel produce the whole text again only to say so.
   for (;;) {
     if (length_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    const ssize_t n = ::pread(fd_, buffer_.data() + length_, buffer_.size() - length_, static_cast<off_t>(length_));
+    const std::size_t room = buffer_.size() - length_;
+    const ssize_t n = ::pread(fd_, buffer_.data() + length_, room, static_cast<off_t>(length_));
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -44,6 +48,7 @@ int ProcFile::read() {
       return error;
     }
     length_ += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < room) return 0;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/e2e_login/AdoptedProcess.h"
 #include "tests/e2e_login/BusProbe.h"
 #include "tests/e2e_login/DesktopEntryExec.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
@@ -30,13 +31,6 @@ using Args = std::vector<std::string>;
 constexpr auto patience = 10s;
 const std::string velmoraId = VELMORA_BUNDLE_ID;
 const std::string launcherId = VELMORA_LAUNCHER_BUNDLE_ID;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 fs::path launcherBundleIn(const fs::path& velmoraBundle) {
   return velmoraBundle / "Contents" / "Library" / "LoginItems" / "launcher.app";
@@ -61,7 +55,7 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
     ASSERT_EQ(install.waitForExit(120s), 0) << install.standardOutput() << install.standardError();
     bundle_ = prefix / "lib" / "velmora" / "Velmora.app";
     // Start Velmora the way an application menu does: from the installed menu entry.
-    const auto command = execArguments(readFile(prefix / "share" / "applications" / (velmoraId + ".desktop")));
+    const auto command = execArguments(velmora::testing::fileText(prefix / "share" / "applications" / (velmoraId + ".desktop")));
     ASSERT_TRUE(command);
     ASSERT_EQ(*command, (Args{(prefix / "bin" / "velmora").string()}));
     velmoraCommand_ = *command;
@@ -90,8 +84,8 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
 
   // What the desktop runs at login.
   Args loginCommand() {
-    const auto command = execArguments(readFile(autostartEntry()));
-    EXPECT_TRUE(command) << readFile(autostartEntry());
+    const auto command = execArguments(velmora::testing::fileText(autostartEntry()));
+    EXPECT_TRUE(command) << velmora::testing::fileText(autostartEntry());
     return command.value_or(Args{"/nonexistent"});
   }
 

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
@@ -25,13 +26,6 @@ std::vector<std::string> lines(const std::string& screen) {
   for (std::string line; std::getline(in, line);) result.push_back(line);
   result.resize(std::max<std::size_t>(result.size(), 3));
   return result;
-}
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Velmora, the real bundle, started from a shell in a private tmux server, with
@@ -107,7 +101,7 @@ TEST_F(VelmoraInTerminal, HiddenWidgetStaysHiddenAfterARestart) {
   pick(1);  // Memory
   ASSERT_TRUE(waitForTitles(" CPU DISK")) << tmux->capture();
   EXPECT_EQ(titlesRow().find("CPU"), static_cast<std::size_t>(itemLeft(2) + 2)) << "the item narrowed";
-  EXPECT_NE(slurp(settings()).find("memoryStatus=false"), std::string::npos) << slurp(settings());
+  EXPECT_NE(velmora::testing::fileText(settings()).find("memoryStatus=false"), std::string::npos) << velmora::testing::fileText(settings());
 
   pick(-1);  // Quit Velmora
   ASSERT_TRUE(tmux->waitForText("ended-0")) << tmux->capture();
@@ -148,7 +142,7 @@ TEST_F(VelmoraInTerminal, ColorsColourTheValuesOnlyWhileOn) {
   pick(-2);  // Colors
   EXPECT_TRUE(tmux->waitFor(valueRowColoured, std::chrono::seconds(10), true)) << tmux->capture(true);
   EXPECT_FALSE(std::regex_search(lines(tmux->capture(true))[0], colour)) << "titles keep the label colour";
-  EXPECT_NE(slurp(settings()).find("colors=true"), std::string::npos);
+  EXPECT_NE(velmora::testing::fileText(settings()).find("colors=true"), std::string::npos);
 
   pick(-2);
   EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return !valueRowColoured(s); }, std::chrono::seconds(10), true));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
@@ -34,13 +35,6 @@ class RedirectedStdout {
   int saved_;
 };
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(StdoutConsoleTest, WritesEachLineAtOnce) {
   testing::TempDir dir;
   const auto file = dir.path() / "out";
@@ -48,10 +42,10 @@ TEST(StdoutConsoleTest, WritesEachLineAtOnce) {
   StdoutConsole console;
   console.writeLine("Error KERN_SUCCESS!");
   // Flushed: the file holds the line before anything else happens to the stream.
-  EXPECT_EQ(contents(file), "Error KERN_SUCCESS!\n");
+  EXPECT_EQ(velmora::testing::fileText(file), "Error KERN_SUCCESS!\n");
   console.writeLine("");
   console.writeLine("Error with host_info(): No such file or directory");
-  EXPECT_EQ(contents(file), "Error KERN_SUCCESS!\n\nError with host_info(): No such file or directory\n");
+  EXPECT_EQ(velmora::testing::fileText(file), "Error KERN_SUCCESS!\n\nError with host_info(): No such file or directory\n");
 }
 
 TEST(StdoutConsoleTest, AFullOutputDoesNotStopLaterLines) {
@@ -65,7 +59,7 @@ TEST(StdoutConsoleTest, AFullOutputDoesNotStopLaterLines) {
   const auto file = dir.path() / "out";
   RedirectedStdout redirect(file.c_str());
   console.writeLine("later");
-  const std::string written = contents(file);
+  const std::string written = velmora::testing::fileText(file);
   EXPECT_TRUE(written.ends_with("later\n")) << written;
 }
 

@@ -12,19 +12,13 @@
 #include <string>
 
 #include "platform/linux/session/LinuxBundle.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A calling bundle with one login item, the way the build lays it out.
 class XdgLoginItemsTest : public ::testing::Test {
@@ -54,7 +48,7 @@ class XdgLoginItemsTest : public ::testing::Test {
 TEST_F(XdgLoginItemsTest, EnablingWritesAnEntryForTheLoginItemsExecutable) {
   const auto executable = makeBundle(bundle.bundlePath());
   ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(slurp(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry("\"" + executable.string() + "\""));
   EXPECT_EQ(fs::directory_iterator(entryPath().parent_path())->path(), entryPath()) << "no temporary file is left";
 }
 
@@ -62,7 +56,7 @@ TEST_F(XdgLoginItemsTest, QuotesAPathWithASpace) {
   const LinuxBundle spaced(dir.path() / "My Apps" / "Velmora.app");
   makeBundle(spaced.bundlePath());
   ASSERT_TRUE(XdgLoginItems(spaced).setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(slurp(entryPath()),
+  EXPECT_EQ(velmora::testing::fileText(entryPath()),
             expectedEntry("\"" + dir.path().string() +
                           "/My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\""));
 }
@@ -85,7 +79,7 @@ TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced
   const LinuxBundle moved(dir.path() / "Moved.app");
   const auto executable = makeBundle(moved.bundlePath());
   ASSERT_TRUE(XdgLoginItems(moved).setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(slurp(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry("\"" + executable.string() + "\""));
   ASSERT_EQ(stat(entryPath().c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/linux/settings/KeyFilePath.h"
 #include "tests/settings/WithoutPermissionOverride.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -25,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 constexpr const char* identifier = "org.velmora.Velmora";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void put(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -105,7 +99,7 @@ TEST_F(KeyFileUserDefaultsTest, LinesItDoesNotOwnSurviveRewritesInPlace) {
   KeyFileUserDefaults defaults(path);
   defaults.setBool(false, "cpuStatus");
   defaults.setBool(true, "colors");
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(velmora::testing::fileText(path),
             "# Velmora settings\n"
             "cpuStatus=false\n"
             "theme=dark\n"
@@ -123,17 +117,17 @@ TEST_F(KeyFileUserDefaultsTest, AValueThatIsNotABooleanReadsAsNotStoredAndKeepsI
   EXPECT_FALSE(defaults.hasObject("cpuStatus"));
 
   defaults.setBool(true, "colors");
-  EXPECT_EQ(slurp(path), "cpuStatus=maybe\n# note\ncolors=true\n");
+  EXPECT_EQ(velmora::testing::fileText(path), "cpuStatus=maybe\n# note\ncolors=true\n");
   defaults.setBool(false, "cpuStatus");
-  EXPECT_EQ(slurp(path), "cpuStatus=false\n# note\ncolors=true\n");
+  EXPECT_EQ(velmora::testing::fileText(path), "cpuStatus=false\n# note\ncolors=true\n");
 }
 
 TEST_F(KeyFileUserDefaultsTest, EditsMadeToTheFileWhileRunningAreKept) {
   KeyFileUserDefaults defaults(path);
   defaults.setBool(false, "diskStatus");
-  put(path, slurp(path) + "# added by hand\n");
+  put(path, velmora::testing::fileText(path) + "# added by hand\n");
   defaults.setBool(true, "colors");
-  EXPECT_EQ(slurp(path), "diskStatus=false\n# added by hand\ncolors=true\n");
+  EXPECT_EQ(velmora::testing::fileText(path), "diskStatus=false\n# added by hand\ncolors=true\n");
 }
 
 struct Permissions {
@@ -171,7 +165,7 @@ TEST_F(KeyFileUserDefaultsTest, MissingConfigFoldersAreMadeForTheOwnerOnly) {
   const fs::path deep = home.home() / "fresh" / "config";
   KeyFileUserDefaults defaults(deep / "org.velmora.Velmora.conf");
   defaults.setBool(false, "cpuStatus");
-  EXPECT_EQ(slurp(deep / "org.velmora.Velmora.conf"), "cpuStatus=false\n");
+  EXPECT_EQ(velmora::testing::fileText(deep / "org.velmora.Velmora.conf"), "cpuStatus=false\n");
   EXPECT_EQ(modeOf(home.home() / "fresh"), 0700u);
   EXPECT_EQ(modeOf(deep), 0700u);
 }
@@ -193,13 +187,13 @@ TEST_F(KeyFileUserDefaultsTest, AReadOnlyFolderKeepsTheValueForTheRunAndTheFileW
   }
   EXPECT_TRUE(defaults.hasObject("cpuStatus"));
   EXPECT_FALSE(defaults.boolForKey("cpuStatus"));
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(velmora::testing::fileText(path), before);
   EXPECT_EQ(entries(folder), std::vector<std::string>{path.filename().string()});
 
   // Once the folder can be written again, the next save brings the earlier change along.
   fs::permissions(folder, fs::perms::owner_all);
   defaults.setBool(true, "colors");
-  EXPECT_EQ(slurp(path), "cpuStatus=false\n# mine\ncolors=true\n");
+  EXPECT_EQ(velmora::testing::fileText(path), "cpuStatus=false\n# mine\ncolors=true\n");
 }
 
 TEST_F(KeyFileUserDefaultsTest, AFolderThatCannotBeMadeKeepsTheValueForTheRun) {
@@ -208,7 +202,7 @@ TEST_F(KeyFileUserDefaultsTest, AFolderThatCannotBeMadeKeepsTheValueForTheRun) {
   defaults.setBool(true, "colors");
   EXPECT_TRUE(defaults.hasObject("colors"));
   EXPECT_TRUE(defaults.boolForKey("colors"));
-  EXPECT_EQ(slurp(home.home() / "blocker"), "a file where a folder should be\n");
+  EXPECT_EQ(velmora::testing::fileText(home.home() / "blocker"), "a file where a folder should be\n");
 }
 
 TEST_F(KeyFileUserDefaultsTest, AnUnreadableFileReadsAsNothingStoredAndIsNeverOverwritten) {
@@ -223,12 +217,12 @@ TEST_F(KeyFileUserDefaultsTest, AnUnreadableFileReadsAsNothingStoredAndIsNeverOv
     defaults.setBool(true, "colors");
     EXPECT_TRUE(defaults.boolForKey("colors"));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(velmora::testing::fileText(path), before);
 
     // Readable again: the change of this run joins the file's own lines.
     defaults.setBool(true, "diskStatus");
   }
-  EXPECT_EQ(slurp(path), before + "colors=true\ndiskStatus=true\n");
+  EXPECT_EQ(velmora::testing::fileText(path), before + "colors=true\ndiskStatus=true\n");
 }
 
 // Makes writes past `bytes` fail with EFBIG instead of ending the process.
@@ -259,7 +253,7 @@ TEST_F(KeyFileUserDefaultsTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole
     FileSizeLimit limit(64);
     defaults.setBool(false, "cpuStatus");
   }
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(velmora::testing::fileText(path), before);
   EXPECT_EQ(entries(folder), std::vector<std::string>{path.filename().string()});
   EXPECT_FALSE(defaults.boolForKey("cpuStatus"));
 }
@@ -279,7 +273,7 @@ TEST_F(KeyFileUserDefaultsTest, TempFilesOfWritersKilledMidWriteAreRemovedByTheN
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(foreign));
-  EXPECT_EQ(slurp(path), "cpuStatus=false\n");
+  EXPECT_EQ(velmora::testing::fileText(path), "cpuStatus=false\n");
 }
 
 struct OddFile {
@@ -308,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 fs::create_directories(p);
                                 put(p / "inside", "kept\n");
                               },
-                              [](const fs::path& p) { return fs::is_directory(p) && slurp(p / "inside") == "kept\n"; }},
+                              [](const fs::path& p) { return fs::is_directory(p) && velmora::testing::fileText(p / "inside") == "kept\n"; }},
                       // Opening a FIFO for reading would wait for a writer forever.
                       OddFile{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                               [](const fs::path& p) { return fs::is_fifo(p); }}),
@@ -322,7 +316,7 @@ TEST_F(KeyFileUserDefaultsTest, ALinkInTheFilesPlaceStaysALinkAndItsTargetIsUpda
   EXPECT_TRUE(defaults.boolForKey("colors"));
   defaults.setBool(false, "cpuStatus");
   EXPECT_TRUE(fs::is_symlink(path));
-  EXPECT_EQ(slurp(target), "colors=true\n# tracked\ncpuStatus=false\n");
+  EXPECT_EQ(velmora::testing::fileText(target), "colors=true\n# tracked\ncpuStatus=false\n");
 }
 
 TEST(KeyFileUserDefaultsWithoutFileTest, ValuesLastForTheRun) {

@@ -10,17 +10,11 @@
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 #include "tests/fakes/FakeUserDefaults.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora {
 namespace {
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct StoredChoices {
   const char* name;
@@ -54,7 +48,7 @@ TEST_P(StoreLoadTest, LoadsTheStoredChoicesAndCountsShownWidgetsWithoutStoringAn
   EXPECT_EQ(store.memoryUsage.value(), 0.0f);
   EXPECT_EQ(store.diskUsage.value(), 0.0f);
   if (row.file)
-    EXPECT_EQ(slurp(path), row.file);
+    EXPECT_EQ(velmora::testing::fileText(path), row.file);
   else
     EXPECT_FALSE(std::filesystem::exists(path));
 }

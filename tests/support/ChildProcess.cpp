@@ -1,3 +1,4 @@
+#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
@@ -18,12 +19,6 @@ namespace velmora::testing {
 namespace {
 int decode(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 }  // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv) {
@@ -98,8 +93,8 @@ void ChildProcess::signal(int sig) {
   if (!status_) ::kill(pid_, sig);
 }
 
-std::string ChildProcess::standardOutput() const { return slurp(outPath_); }
-std::string ChildProcess::standardError() const { return slurp(errPath_); }
+std::string ChildProcess::standardOutput() const { return velmora::testing::fileText(outPath_); }
+std::string ChildProcess::standardError() const { return velmora::testing::fileText(errPath_); }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

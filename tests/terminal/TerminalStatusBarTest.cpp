@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
@@ -18,13 +19,6 @@ std::vector<std::string> lines(const std::string& screen) {
   std::istringstream in(screen);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
-}
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The driver in a 100 x 30 tmux window: its item is 16 columns wide at the
@@ -44,7 +38,7 @@ class TerminalBar : public ::testing::Test {
     endProcess(pid);
     tmux.reset();
   }
-  std::string picks() { return slurp(dir.path() / "picks"); }
+  std::string picks() { return velmora::testing::fileText(dir.path() / "picks"); }
   bool waitForPicks(const std::string& expected) {
     return waitUntil([&] { return picks() == expected; }, std::chrono::seconds(10));
   }
@@ -176,7 +170,7 @@ TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
     else tmux->sendKeys({"Enter", "Up", "Enter"});
     ASSERT_TRUE(tmux->waitForText(c.ended)) << tmux->capture();
     EXPECT_EQ(tmux->capture().find("One"), std::string::npos) << "the bar's screen is gone";
-    const std::string modes = slurp(dir.path() / "stty");
+    const std::string modes = velmora::testing::fileText(dir.path() / "stty");
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     tmux->typeText("echo typed-$((40+2))");

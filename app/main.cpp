@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "platform/StandardUserDefaults.h"
@@ -21,20 +22,38 @@
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 #include "platform/terminal/TerminalStatusBar.h"
-#include "platform/tray/TrayStatusBar.h"
+#include "platform/tray/TrayHostProbe.h"
+#include "platform/tray/TrayModule.h"
 
 using namespace velmora;
 using namespace velmora::linux_platform;
 
 namespace {
 
+// The tray from its module in the bundle, or null after one line on why not.
+std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::Bundle& bundle) {
+  std::string failure;
+  const auto module = TrayModule::load(TrayModule::pathInBundle(bundle), failure);
+  if (!module) {
+    std::cerr << "Velmora: the tray front end cannot be loaded: " << failure << std::endl;
+    return nullptr;
+  }
+  auto tray = module->makeStatusBar(bus.get(), bundle);
+  if (!tray) std::cerr << "Velmora: the tray front end could not start" << std::endl;
+  return tray;
+}
+
 // The tray when a panel shows one; else this terminal when there is one; else
-// the tray all the same, which waits for a panel to appear.
+// the tray all the same, which waits for a panel to appear. Null when none of
+// them can run.
 std::unique_ptr<platform::StatusBar> chooseStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle) {
-  if (TrayStatusBar::hostAvailable(bus.get())) return std::make_unique<TrayStatusBar>(bus.get(), bundle);
+  const bool panel = TrayHostProbe::watcherPresent(bus.get());
+  if (panel)
+    if (auto tray = loadTray(bus, bundle)) return tray;
   if (isatty(STDOUT_FILENO))
     if (auto terminal = TerminalStatusBar::create(loop.event())) return terminal;
-  return std::make_unique<TrayStatusBar>(bus.get(), bundle);
+  if (panel) return nullptr;
+  return loadTray(bus, bundle);
 }
 
 }  // namespace
@@ -65,6 +84,7 @@ int main() {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   const auto statusBar = chooseStatusBar(bus, loop, bundle);
+  if (!statusBar) return 1;
   EventLoopApplication application(loop);
 
   const AppServices services{*statusBar, bundle, workspace,  notificationCenter, loginItems, application,

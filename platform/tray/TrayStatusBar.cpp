@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/tray/WatcherRegistration.h"
+#include "platform/tray/TrayHostProbe.h"
 
 namespace velmora::linux_platform {
 
@@ -25,16 +25,7 @@ TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, platfo
 
 TrayStatusBar::~TrayStatusBar() = default;
 
-bool TrayStatusBar::hostAvailable(sd_bus* bus) {
-  if (!bus) return false;
-  sd_bus_message* reply = nullptr;
-  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
-    return false;
-  BusMessage owned(reply);
-  int hasOwner = 0;
-  return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner;
-}
+bool TrayStatusBar::hostAvailable(sd_bus* bus) { return TrayHostProbe::watcherPresent(bus); }
 
 std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);

@@ -1,0 +1,19 @@
+#include "platform/tray/TrayHostProbe.h"
+
+#include "platform/tray/BusHandles.h"
+#include "platform/tray/WatcherRegistration.h"
+
+namespace velmora::linux_platform {
+
+bool TrayHostProbe::watcherPresent(sd_bus* bus) {
+  if (!bus) return false;
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
+    return false;
+  BusMessage owned(reply);
+  int hasOwner = 0;
+  return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner;
+}
+
+}  // namespace velmora::linux_platform

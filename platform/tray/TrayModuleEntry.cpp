@@ -1,0 +1,15 @@
+#include "platform/tray/TrayModuleEntry.h"
+
+#include <new>
+
+#include "platform/tray/TrayStatusBar.h"
+
+// Nothing may unwind into the program across the module boundary.
+velmora::platform::StatusBar* velmora_tray_status_bar(sd_bus* bus, const velmora::platform::Bundle* bundle) {
+  if (!bundle) return nullptr;
+  try {
+    return new velmora::linux_platform::TrayStatusBar(bus, *bundle);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include "platform/Bundle.h"
+#include "platform/StatusBar.h"
+
+// The one entry point of the tray's loadable module: a new tray status bar on
+// the bus for the bundle, owned by the caller, or null when it cannot be made.
+extern "C" {
+using VelmoraTrayStatusBarFactory = velmora::platform::StatusBar* (*)(sd_bus* bus,
+                                                                       const velmora::platform::Bundle* bundle);
+velmora::platform::StatusBar* velmora_tray_status_bar(sd_bus* bus, const velmora::platform::Bundle* bundle);
+}

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,9 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   nodelay(stdscr, TRUE);
   curs_set(0);
   set_escdelay(25);
+  // Each update is a few cells; asking the input for pending keys first costs
+  // a system call every time and saves nothing.
+  typeahead(-1);
   mouseinterval(0);
   mousemask(BUTTON1_PRESSED, nullptr);
   opened->setUpColors();
@@ -107,6 +111,13 @@ bool CursesScreen::lastPress(int& row, int& column) {
 }
 
 void CursesScreen::clear() { werase(stdscr); }
+
+void CursesScreen::clearRows(int first, int count) {
+  for (int row = std::max(0, first); row < first + count && row < LINES; ++row) {
+    wmove(stdscr, row, 0);
+    wclrtoeol(stdscr);
+  }
+}
 
 void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {
   if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;

@@ -36,6 +36,8 @@ class CursesScreen {
   bool lastPress(int& row, int& column);
 
   void clear();
+  // Blanks `count` whole rows from `first`, leaving the rest as drawn.
+  void clearRows(int first, int count);
   void drawText(int row, int column, std::string_view text, platform::Color color, bool bold);
   void drawHint(int row, int column, std::string_view text);
   void drawRule(int row);

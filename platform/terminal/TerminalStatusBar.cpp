@@ -4,6 +4,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
 
@@ -16,6 +18,11 @@ constexpr std::string_view appName = "Velmora";
 constexpr std::string_view hint = "click or Enter: menu";
 
 bool isConfirmKey(int key) { return key == '\r' || key == '\n' || key == KEY_ENTER || key == ' '; }
+
+bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<StatusItemPicture>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.width() == y.width(); });
+}
 
 }  // namespace
 
@@ -117,10 +124,17 @@ void TerminalStatusBar::redraw() {
   auto now = pictures();
   // A change that leaves every item looking the same sends nothing.
   if (!layoutChanged_ && now == drawn_) return;
+  // Items that keep their widths keep everything below them in place (the rule,
+  // an open menu), so only their rows are drawn again.
+  const bool barOnly = !layoutChanged_ && sameWidths(now, drawn_);
   layoutChanged_ = false;
   drawn_ = std::move(now);
 
-  screen_->clear();
+  if (barOnly) {
+    screen_->clearRows(0, StatusItemPicture::rows);
+  } else {
+    screen_->clear();
+  }
   screen_->drawText(0, 1, appName, platform::Color::Label, true);
   const int firstItem = drawn_.empty() ? screen_->columns() : itemLeft(drawn_.size() - 1);
   if (1 + utf8Columns(hint) + 2 <= firstItem) screen_->drawHint(1, 1, hint);
@@ -129,8 +143,10 @@ void TerminalStatusBar::redraw() {
     for (const auto& run : drawn_[i].runs())
       screen_->drawText(run.row, left + run.column, run.text, run.color, run.bold);
   }
-  screen_->drawRule(StatusItemPicture::rows);
-  if (open_) screen_->drawMenu(*open_->menu, menuFrame(), open_->selection);
+  if (!barOnly) {
+    screen_->drawRule(StatusItemPicture::rows);
+    if (open_) screen_->drawMenu(*open_->menu, menuFrame(), open_->selection);
+  }
   screen_->present();
 }
 

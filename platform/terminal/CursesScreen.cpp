@@ -63,9 +63,11 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
 }
 
 CursesScreen::CursesScreen(SCREEN* screen, int outputFd, bool unicode)
-    : screen_(screen), outputFd_(outputFd), unicode_(unicode) {}
+    : screen_(screen), outputFd_(outputFd), unicode_(unicode), terminalRows_(LINES) {}
 
 CursesScreen::~CursesScreen() {
+  // Curses leaves the cursor on its last row; that is the terminal's last row.
+  keepRows(terminalRows_);
   endwin();
   delscreen(screen_);
 }
@@ -94,10 +96,21 @@ attr_t CursesScreen::attributes(platform::Color color, bool bold) const {
 
 int CursesScreen::columns() const { return COLS; }
 
+int CursesScreen::rows() const { return LINES; }
+
 void CursesScreen::followTerminalSize() {
   winsize size{};
-  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
     resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
+void CursesScreen::keepRows(int rows) {
+  rows = std::clamp(rows, 1, terminalRows_);
+  // resize_term, unlike resizeterm, takes the kept rows as still showing what
+  // was drawn, so nothing is sent again.
+  if (rows != LINES) resize_term(rows, COLS);
 }
 
 int CursesScreen::nextKey() { return wgetch(stdscr); }

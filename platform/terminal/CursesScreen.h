@@ -30,6 +30,12 @@ class CursesScreen {
   int columns() const;
   // Takes the size the terminal has now.
   void followTerminalSize();
+  // Curses looks at every row it keeps on each update, blank or not, so it
+  // keeps only the top `rows` of the terminal (all of them at most). Rows
+  // given up must be blank on the terminal; rows taken back are blank.
+  void keepRows(int rows);
+  int terminalRows() const { return terminalRows_; }
+  int rows() const;
   // The next key, KEY_MOUSE, or ERR when none is waiting.
   int nextKey();
   // The cell of the last KEY_MOUSE press; false for any other mouse event.
@@ -54,6 +60,7 @@ class CursesScreen {
   int outputFd_;
   bool unicode_;
   bool colors_ = false;
+  int terminalRows_;
 };
 
 }  // namespace velmora::linux_platform

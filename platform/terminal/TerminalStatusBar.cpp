@@ -130,9 +130,14 @@ void TerminalStatusBar::redraw() {
   layoutChanged_ = false;
   drawn_ = std::move(now);
 
+  // Below the bar and its rule only an open menu is drawn. A menu keeps the
+  // whole terminal, so a click anywhere reaches it.
+  const int rowsInUse = open_ ? screen_->terminalRows() : StatusItemPicture::rows + 1;
   if (barOnly) {
     screen_->clearRows(0, StatusItemPicture::rows);
   } else {
+    // Rows given up are first drawn blank (a closed menu), rows taken back are blank.
+    screen_->keepRows(std::max(rowsInUse, screen_->rows()));
     screen_->clear();
   }
   screen_->drawText(0, 1, appName, platform::Color::Label, true);
@@ -148,6 +153,7 @@ void TerminalStatusBar::redraw() {
     if (open_) screen_->drawMenu(*open_->menu, menuFrame(), open_->selection);
   }
   screen_->present();
+  screen_->keepRows(rowsInUse);
 }
 
 int TerminalStatusBar::itemLeft(std::size_t index) const {

@@ -20,6 +20,9 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// This program replaces the global allocation functions to count allocations;
+// GCC sees malloc behind new and free behind delete and takes them for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

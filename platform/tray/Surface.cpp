@@ -1,5 +1,6 @@
 #include "platform/tray/Surface.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,10 +8,22 @@
 namespace velmora::linux_platform {
 
 namespace {
+
+// ceil(2^24 / alpha): multiplying by it and shifting divides exactly by alpha
+// any numerator below 2^16, which every rounded channel * 255 is. Three
+// divisions a pixel were most of the conversion.
+constexpr auto reciprocals = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::uint64_t alpha = 1; alpha < table.size(); ++alpha) table[alpha] = ((1ULL << 24) + alpha - 1) / alpha;
+  return table;
+}();
+
 std::uint8_t unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
-  const std::uint32_t straight = (channel * 255 + alpha / 2) / alpha;
+  if (alpha == 255) return static_cast<std::uint8_t>(channel);
+  const std::uint64_t straight = ((channel * 255 + alpha / 2) * reciprocals[alpha]) >> 24;
   return static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
 }
+
 }  // namespace
 
 Surface::Surface(int width, int height) : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
@@ -66,6 +67,26 @@ TEST_P(TrayModuleLoad, FallsBackToTheTerminal) {
   const pid_t pid = waitForPidFile(pidFile);
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(tmux.waitForText("CPU")) << tmux.capture();
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
+  endProcess(pid);
+}
+
+// The terminal front end runs without the tray's module and the drawing
+// libraries it brings; the module is there and loads once a panel is.
+TEST(TrayModuleUse, TerminalFrontEndNeverLoadsTheTrayModule) {
+  TempHome home;
+  PrivateSessionBus bus;
+  const auto pidFile = home.home() / "velmora.pid";
+  TmuxSession tmux(home.home(),
+                   "sh -c 'echo $$ > " + pidFile.string() + "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sh");
+  const pid_t pid = waitForPidFile(pidFile);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(tmux.waitForText("CPU")) << tmux.capture();
+  const std::string maps = fileText("/proc/" + std::to_string(pid) + "/maps");
+  ASSERT_NE(maps.find("libsystemd"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("velmora_tray.so"), std::string::npos);
+  EXPECT_EQ(maps.find("libcairo"), std::string::npos);
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
   endProcess(pid);

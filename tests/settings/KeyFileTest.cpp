@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"IndentedHeaderAtTheTopLosesItsIndentation", "  [Window]\nwidth=3\n", "cpuStatus", true,
                 "cpuStatus=true\n[Window]\nwidth=3\n"},
         // "[Window" opens no section, and the indented key after it is a key of its own.
+        Rewrite{"HeaderIndentedByOtherWhiteSpace", "\v\f\r [Window]\nwidth=3\n", "cpuStatus", true,
+                "cpuStatus=true\n[Window]\nwidth=3\n"},
         Rewrite{"UnterminatedHeaderOpensNoSection", "[Window\n  indented=1\n", "cpuStatus", true,
                 "[Window\n  indented=1\ncpuStatus=true\n"},
         Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,

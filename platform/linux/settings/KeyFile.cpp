@@ -127,7 +127,8 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
       if (unindentNext) {
         if (place == lines.size()) continue;
         auto& next = lines[place];
-        const auto first = next.find_first_not_of(" \t");
+        // The reader skips every ASCII white-space character at a line's start.
+        const auto first = next.find_first_not_of(" \t\v\f\r");
         if (first == 0 || first == std::string::npos) continue;
         next.erase(0, first);
       }

@@ -7,6 +7,7 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/tray/PixmapProbe.h"
+#include "tests/tray/PanelSession.h"
 #include "tests/tray/TrayHost.h"
 
 namespace velmora::testing {
@@ -29,26 +30,17 @@ std::vector<Color> colorsFor(int percent) {
   return colors;
 }
 
-class VelmoraTray : public ::testing::Test {
+class VelmoraTray : public ::testing::Test, public PanelSession {
  protected:
+  VelmoraTray() : PanelSession(TRAY_TEST_WATCHER, VELMORA_EXECUTABLE) {}
   void SetUp() override {
     host = std::make_unique<TrayHost>();
-    startWatcher();
+    ASSERT_TRUE(startWatcher());
   }
-  void TearDown() override {
-    velmora.reset();
-    watcher.reset();
-    host.reset();
-  }
+  void TearDown() override { end(); }
 
-  void startWatcher() {
-    watcher = std::make_unique<ChildProcess>(std::vector<std::string>{TRAY_TEST_WATCHER});
-    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
-  }
-  void startVelmora() {
-    velmora = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_EXECUTABLE});
-    service = "org.kde.StatusNotifierItem-" + std::to_string(velmora->pid()) + "-1";
-    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner(service); })) << velmora->standardError();
+  void startVelmoraWithItsMenu() {
+    ASSERT_TRUE(startVelmora());
     // Launching ends with the menu in place.
     ASSERT_TRUE(host->pumpUntil([&] { return !host->menuLayout(service).children.empty(); }));
   }
@@ -79,14 +71,10 @@ class VelmoraTray : public ::testing::Test {
 
   TempHome home;
   PrivateSessionBus bus;
-  std::unique_ptr<TrayHost> host;
-  std::unique_ptr<ChildProcess> watcher;
-  std::unique_ptr<ChildProcess> velmora;
-  std::string service;
 };
 
 TEST_F(VelmoraTray, ShowsItsItemInThePanel) {
-  startVelmora();
+  startVelmoraWithItsMenu();
   ASSERT_TRUE(registered()) << watcher->standardOutput();
   const std::pair<const char*, const char*> expected[] = {
       {"Id", "org.velmora.Velmora"}, {"Category", "Hardware"}, {"Title", "Velmora"},
@@ -105,17 +93,17 @@ TEST_F(VelmoraTray, ShowsItsItemInThePanel) {
 TEST_F(VelmoraTray, RegistersAgainWhenThePanelRestartsAndFindsALatePanel) {
   watcher.reset();
   ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
-  startVelmora();  // no panel and no terminal: it waits in the tray
-  startWatcher();
+  startVelmoraWithItsMenu();  // no panel and no terminal: it waits in the tray
+  ASSERT_TRUE(startWatcher());
   ASSERT_TRUE(registered()) << watcher->standardOutput();
   watcher.reset();
-  startWatcher();
+  ASSERT_TRUE(startWatcher());
   EXPECT_TRUE(registered()) << watcher->standardOutput();
   EXPECT_TRUE(velmora->running());
 }
 
 TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
-  startVelmora();
+  startVelmoraWithItsMenu();
   const MenuLayout layout = host->menuLayout(service);
   ASSERT_EQ(layout.children.size(), 7u);
   int separators = 0;
@@ -133,14 +121,14 @@ TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
   }));
   quit();
 
-  startVelmora();
+  startVelmoraWithItsMenu();
   EXPECT_EQ(toggleState("Memory"), 0);
   EXPECT_EQ(toggleState("CPU"), 1);
   EXPECT_TRUE(showsSizes({{56, 22}, {112, 44}, {22, 22}, {44, 44}}));
 }
 
 TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
-  startVelmora();
+  startVelmoraWithItsMenu();
   click("Colors");
   EXPECT_TRUE(host->pumpUntil([&] { return toggleState("Colors") == 1; }));
   for (const char* label : {"CPU", "Memory", "Disk"}) EXPECT_EQ(toggleState(label), 1) << label;
@@ -166,7 +154,7 @@ TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
 }
 
 TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
-  startVelmora();
+  startVelmoraWithItsMenu();
   for (const char* label : {"CPU", "Memory", "Disk"}) click(label);
   EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel").empty(); }));
@@ -175,7 +163,7 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
 }
 
 TEST_F(VelmoraTray, QuitEndsTheProgram) {
-  startVelmora();
+  startVelmoraWithItsMenu();
   ASSERT_TRUE(registered());
   quit();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems().empty(); }));

@@ -21,6 +21,7 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
+#include "tests/tray/PanelSession.h"
 #include "tests/tray/TrayHost.h"
 
 namespace velmora::testing {
@@ -33,8 +34,6 @@ constexpr std::array<const char*, 4> labels{"CPU", "Memory", "Disk", "Colors"};
 constexpr std::array<const char*, 4> keys{"cpuStatus", "memoryStatus", "diskStatus", "colors"};
 constexpr Choices defaults{true, true, true, false};
 
-std::string itemService(pid_t pid) { return "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-1"; }
-
 // On-CPU time of a process so far, from the scheduler's own account.
 std::chrono::nanoseconds cpuTime(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -43,29 +42,19 @@ std::chrono::nanoseconds cpuTime(pid_t pid) {
   return std::chrono::nanoseconds(ns);
 }
 
-class VelmoraOnBus : public ::testing::Test {
+class VelmoraOnBus : public ::testing::Test, public PanelSession {
  protected:
+  VelmoraOnBus() : PanelSession(TRAY_TEST_WATCHER, VELMORA_EXECUTABLE) {}
   void SetUp() override {
     bus = std::make_unique<PrivateSessionBus>();
     host = std::make_unique<TrayHost>();
-    startWatcher();
+    ASSERT_TRUE(startWatcher());
   }
   void TearDown() override {
-    velmora.reset();
-    watcher.reset();
-    host.reset();
+    end();
     bus.reset();
   }
 
-  void startWatcher() {
-    watcher = std::make_unique<ChildProcess>(std::vector<std::string>{TRAY_TEST_WATCHER});
-    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
-  }
-  void startVelmora() {
-    velmora = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_EXECUTABLE});
-    service = itemService(velmora->pid());
-    ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner(service); })) << velmora->standardError();
-  }
   bool watcherRegistered(const ChildProcess& which) {
     return which.standardOutput().find("registered " + service) != std::string::npos;
   }
@@ -100,10 +89,6 @@ class VelmoraOnBus : public ::testing::Test {
 
   TempHome home;
   std::unique_ptr<PrivateSessionBus> bus;
-  std::unique_ptr<TrayHost> host;
-  std::unique_ptr<ChildProcess> watcher;
-  std::unique_ptr<ChildProcess> velmora;
-  std::string service;
 };
 
 TEST_F(VelmoraOnBus, SettingsSurviveKillsWhileTheMenuIsUsed) {
@@ -117,7 +102,7 @@ TEST_F(VelmoraOnBus, SettingsSurviveKillsWhileTheMenuIsUsed) {
   constexpr int kills = 300;
   for (int life = 0; life < kills; ++life) {
     const std::string context = "life " + std::to_string(life) + ", seed " + std::to_string(seed);
-    startVelmora();
+    ASSERT_TRUE(startVelmora());
     ASSERT_EQ(menuChoices(), committed) << context << ": the restarted program lost a choice";
 
     const std::size_t pick = anyItem(random);
@@ -142,13 +127,13 @@ TEST_F(VelmoraOnBus, SettingsSurviveKillsWhileTheMenuIsUsed) {
 }
 
 TEST_F(VelmoraOnBus, RegistersAgainWithARestartedWatcher) {
-  startVelmora();
+  ASSERT_TRUE(startVelmora());
   ASSERT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s));
   for (int restart = 0; restart < 3; ++restart) {
     watcher.reset();
     ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner("org.kde.StatusNotifierWatcher"); }));
     host->pump(200ms);
-    startWatcher();
+    ASSERT_TRUE(startWatcher());
     ASSERT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s)) << "restart " << restart;
   }
   EXPECT_TRUE(velmora->running());
@@ -156,7 +141,7 @@ TEST_F(VelmoraOnBus, RegistersAgainWithARestartedWatcher) {
 }
 
 TEST_F(VelmoraOnBus, KeepsRunningWhenTheBusGoesAwayAndEndsInOrder) {
-  startVelmora();
+  ASSERT_TRUE(startVelmora());
   const pid_t pid = velmora->pid();
   host.reset();
   watcher.reset();
@@ -173,9 +158,9 @@ TEST_F(VelmoraOnBus, KeepsRunningWhenTheBusGoesAwayAndEndsInOrder) {
   bus.reset();
   bus = std::make_unique<PrivateSessionBus>();
   host = std::make_unique<TrayHost>();
-  startWatcher();
+  ASSERT_TRUE(startWatcher());
   auto old = std::move(velmora);
-  startVelmora();
+  ASSERT_TRUE(startVelmora());
   EXPECT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s));
   EXPECT_TRUE(old->running());
   old->signal(SIGTERM);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Menu.h"
-#include "platform/tray/BusHandles.h"
+#include "platform/linux/bus/BusHandles.h"
 #include "platform/tray/DeferredAction.h"
 
 namespace velmora::linux_platform {

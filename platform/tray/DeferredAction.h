@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/tray/BusHandles.h"
+#include "platform/linux/bus/BusHandles.h"
 
 namespace velmora::linux_platform {
 

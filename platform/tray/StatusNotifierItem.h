@@ -10,7 +10,7 @@
 
 #include "platform/Color.h"
 #include "platform/StatusBar.h"
-#include "platform/tray/BusHandles.h"
+#include "platform/linux/bus/BusHandles.h"
 #include "platform/tray/DbusMenu.h"
 #include "platform/tray/DeferredAction.h"
 #include "platform/tray/Pixmap.h"

@@ -9,7 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/Color.h"
 #include "platform/StatusBar.h"
-#include "platform/tray/BusHandles.h"
+#include "platform/linux/bus/BusHandles.h"
 #include "platform/tray/StatusNotifierItem.h"
 
 namespace velmora::linux_platform {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/tray/BusHandles.h"
+#include "platform/linux/bus/BusHandles.h"
 
 namespace velmora::linux_platform {
 

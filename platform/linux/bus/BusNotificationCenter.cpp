@@ -83,7 +83,7 @@ bool BusNotificationCenter::watchOwner(Registration& registration) {
   sd_bus_message* raw = nullptr;
   if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
                          nullptr, &raw, "s", registration.object.c_str()) >= 0) {
-    const BusMessagePtr reply(raw);
+    const BusMessage reply(raw);
     const char* owner = nullptr;
     if (sd_bus_message_read(reply.get(), "s", &owner) > 0) registration.objectOwner = owner;
   }

@@ -37,8 +37,8 @@ class BusNotificationCenter : public platform::NotificationCenter {
     std::string object;
     bool objectIsBusName = false;
     std::string objectOwner;  // unique name of the object's owner; empty while nobody owns it
-    BusSlotPtr ownerWatch;
-    BusSlotPtr notificationMatch;
+    BusSlot ownerWatch;
+    BusSlot notificationMatch;
   };
 
   static int onNotification(sd_bus_message* message, void* registration, sd_bus_error* error);

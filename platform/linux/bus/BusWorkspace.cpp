@@ -15,7 +15,7 @@ std::vector<platform::RunningApplication> BusWorkspace::runningApplications() {
   if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
                          nullptr, &raw, "") < 0)
     return running;
-  const BusMessagePtr reply(raw);
+  const BusMessage reply(raw);
   if (sd_bus_message_enter_container(reply.get(), 'a', "s") <= 0) return running;
   const char* name = nullptr;
   while (sd_bus_message_read(reply.get(), "s", &name) > 0) {

@@ -57,14 +57,14 @@ struct SteadySamplingTest : ::testing::Test {
 };
 
 TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {
-  for (linux_platform::ProcHostCounters* counters : {&host, new linux_platform::ProcHostCounters("/proc")}) {
+  linux_platform::ProcHostCounters machine("/proc");
+  for (linux_platform::ProcHostCounters* counters : {&host, &machine}) {
     std::vector<std::uint64_t> ticks;
     ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
     EXPECT_EQ(allocationsDuring([&] {
                 for (int i = 0; i < 50; ++i) ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
               }),
               0);
-    if (counters != &host) delete counters;
   }
 }
 

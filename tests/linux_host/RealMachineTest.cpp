@@ -1,6 +1,9 @@
 // The samplers on this machine's own counters, through the real main loop.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -49,12 +52,20 @@ struct RealMachineTest : ::testing::Test {
   }
 };
 
-// Spins one thread per CPU until stopped, or for 30 s at most.
+// The CPUs this process may run on, and all the machine's online CPUs.
+unsigned usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+}
+unsigned onlineCpus() { return static_cast<unsigned>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))); }
+
+// Spins one thread per CPU this process may use until stopped, or for 30 s at most.
 class BusyCpus {
  public:
   BusyCpus() {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    for (unsigned i = 0; i < usableCpus(); ++i)
       threads_.emplace_back([this, deadline] {
         while (!stop_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < deadline) {
         }
@@ -76,9 +87,11 @@ TEST_F(RealMachineTest, CpuShareRisesWhileEveryCpuIsBusy) {
   CpuUsage::create(services);
   const auto values = runUntilPublished(store.cpuUsage, 3);
   ASSERT_EQ(values.size(), 3u);
-  // The later samples cover only busy seconds.
-  EXPECT_GT(values[1], 0.8f);
-  EXPECT_GT(values[2], 0.8f);
+  // The later samples cover only busy seconds, on every CPU the test may use (all
+  // of them, unless it runs with a narrower affinity).
+  const float busyShare = 0.8f * static_cast<float>(usableCpus()) / static_cast<float>(onlineCpus());
+  EXPECT_GT(values[1], busyShare);
+  EXPECT_GT(values[2], busyShare);
   EXPECT_LE(values[2], 1.0f);
   EXPECT_TRUE(console.lines.empty());
 }

@@ -10,27 +10,17 @@
 #include "tests/fakes/FakeUserDefaults.h"
 #include "tests/fakes/ManualRunLoop.h"
 #include "tests/fakes/RecordingConsole.h"
+#include "tests/linux_host/LinuxSamplerBed.h"
 #include "tests/linux_host/ProcFixture.h"
 
 namespace velmora {
 namespace {
 
-struct Bed {
-  explicit Bed(const std::filesystem::path& procRoot) : host(procRoot) {}
-  linux_platform::ProcHostCounters host;
-  linux_platform::StatvfsFileSystem fileSystem;
-  fakes::FakeUserDefaults defaults;
-  Store store{defaults};
-  fakes::ManualRunLoop loop;
-  fakes::RecordingConsole console;
-  SamplerServices services{store, host, fileSystem, loop, console};
-};
-
 // A CPU sample on a /proc-like folder with state.range(0) CPUs.
 void CpuSampleOnFixture(benchmark::State& state) {
   testing::ProcFixture proc;
   proc.write("stat", testing::ProcFixture::statFor(static_cast<std::uint32_t>(state.range(0)), 1));
-  Bed bed(proc.root());
+  testing::LinuxSamplerBed bed(proc.root());
   const auto sampler = CpuUsage::create(bed.services);
   for (auto _ : state) sampler->read();
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -38,21 +28,21 @@ void CpuSampleOnFixture(benchmark::State& state) {
 BENCHMARK(CpuSampleOnFixture)->Arg(16)->Arg(256);
 
 void CpuSampleOnThisMachine(benchmark::State& state) {
-  Bed bed("/proc");
+  testing::LinuxSamplerBed bed;
   const auto sampler = CpuUsage::create(bed.services);
   for (auto _ : state) sampler->read();
 }
 BENCHMARK(CpuSampleOnThisMachine);
 
 void MemorySampleOnThisMachine(benchmark::State& state) {
-  Bed bed("/proc");
+  testing::LinuxSamplerBed bed;
   const auto sampler = MemoryUsage::create(bed.services);
   for (auto _ : state) sampler->read();
 }
 BENCHMARK(MemorySampleOnThisMachine);
 
 void DiskSampleOnThisMachine(benchmark::State& state) {
-  Bed bed("/proc");
+  testing::LinuxSamplerBed bed;
   const auto sampler = DiskUsage::create(bed.services);
   for (auto _ : state) sampler->read();
 }

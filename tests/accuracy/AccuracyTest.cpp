@@ -27,24 +27,13 @@
 #include "tests/fakes/FakeUserDefaults.h"
 #include "tests/fakes/ManualRunLoop.h"
 #include "tests/fakes/RecordingConsole.h"
+#include "tests/linux_host/LinuxSamplerBed.h"
 #include "tests/support/ChildProcess.h"
 
 namespace velmora::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The samplers on the real kernel files and file system; the clock never
-// moves, so each figure is taken exactly when the test calls read().
-struct RealSamplers {
-  fakes::FakeUserDefaults defaults;
-  Store store{defaults};
-  linux_platform::ProcHostCounters host;
-  linux_platform::StatvfsFileSystem fileSystem;
-  fakes::ManualRunLoop loop;
-  fakes::RecordingConsole console;
-  SamplerServices services{store, host, fileSystem, loop, console};
-};
 
 // Processes that keep given CPUs busy, each pinned to one; ended by PID.
 class PinnedLoad {
@@ -106,7 +95,7 @@ TEST(Accuracy, ProcessorShareAgreesWithVmstatUnderAPinnedLoad) {
   ASSERT_EQ(load.size(), loaded.size());
   std::this_thread::sleep_for(300ms);
 
-  RealSamplers samplers;
+  LinuxSamplerBed samplers;
   const auto cpu = CpuUsage::create(samplers.services);
   constexpr int intervals = 5;
   ChildProcess vmstat({"/usr/bin/vmstat", "-n", "1", std::to_string(intervals + 1)});
@@ -151,7 +140,7 @@ double dfUsedShare(const std::string& path) {
 }
 
 TEST(Accuracy, DiskShareIsDfSizeLessAvailableOverSize) {
-  RealSamplers samplers;
+  LinuxSamplerBed samplers;
   const std::string home = samplers.fileSystem.homeDirectory();
   ASSERT_FALSE(home.empty());
   const double before = dfUsedShare(home);
@@ -181,7 +170,7 @@ Meminfo readMeminfo() {
 }
 
 TEST(Accuracy, MemoryShareIsTotalLessInactiveOverTotal) {
-  RealSamplers samplers;
+  LinuxSamplerBed samplers;
   const Meminfo before = readMeminfo();
   MemoryUsage::create(samplers.services);
   const Meminfo after = readMeminfo();

@@ -14,6 +14,7 @@
 #include "tests/fakes/FakeUserDefaults.h"
 #include "tests/fakes/ManualRunLoop.h"
 #include "tests/fakes/RecordingConsole.h"
+#include "tests/linux_host/LinuxSamplerBed.h"
 #include "tests/linux_host/ProcFixture.h"
 
 namespace {
@@ -47,18 +48,12 @@ struct SteadySamplingTest : ::testing::Test {
     proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n");
   }
   testing::ProcFixture proc;
-  linux_platform::ProcHostCounters host{proc.root()};
-  linux_platform::StatvfsFileSystem fileSystem;
-  fakes::FakeUserDefaults defaults;
-  Store store{defaults};
-  fakes::ManualRunLoop loop;
-  fakes::RecordingConsole console;
-  SamplerServices services{store, host, fileSystem, loop, console};
+  testing::LinuxSamplerBed bed{proc.root()};
 };
 
 TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {
   linux_platform::ProcHostCounters machine("/proc");
-  for (linux_platform::ProcHostCounters* counters : {&host, &machine}) {
+  for (linux_platform::ProcHostCounters* counters : {&bed.host, &machine}) {
     std::vector<std::uint64_t> ticks;
     ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
     EXPECT_EQ(allocationsDuring([&] {
@@ -69,22 +64,22 @@ TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {
 }
 
 TEST_F(SteadySamplingTest, CpuSamplesAllocateNothing) {
-  const auto sampler = CpuUsage::create(services);
+  const auto sampler = CpuUsage::create(bed.services);
   sampler->read();
   EXPECT_EQ(allocationsDuring([&] {
               for (int i = 0; i < 50; ++i) sampler->read();
             }),
             0);
-  EXPECT_TRUE(console.lines.empty());
+  EXPECT_TRUE(bed.console.lines.empty());
 }
 
 TEST_F(SteadySamplingTest, MemorySamplesAllocateNothing) {
-  const auto sampler = MemoryUsage::create(services);
+  const auto sampler = MemoryUsage::create(bed.services);
   EXPECT_EQ(allocationsDuring([&] {
               for (int i = 0; i < 50; ++i) sampler->read();
             }),
             0);
-  EXPECT_FLOAT_EQ(store.memoryUsage.value(), 0.875f);
+  EXPECT_FLOAT_EQ(bed.store.memoryUsage.value(), 0.875f);
 }
 
 }  // namespace

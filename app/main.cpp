@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "platform/ErrorReport.h"
 #include "platform/StandardUserDefaults.h"
 #include "platform/linux/bus/BusNotificationCenter.h"
 #include "platform/linux/bus/BusWorkspace.h"
@@ -35,11 +36,11 @@ std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::B
   std::string failure;
   const auto module = TrayModule::load(TrayModule::pathInBundle(bundle), failure);
   if (!module) {
-    std::cerr << "Velmora: the tray front end cannot be loaded: " << failure << std::endl;
+    platform::reportError("the tray front end cannot be loaded: " + failure);
     return nullptr;
   }
   auto tray = module->makeStatusBar(bus.get(), bundle);
-  if (!tray) std::cerr << "Velmora: the tray front end could not start" << std::endl;
+  if (!tray) platform::reportError("the tray front end could not start");
   return tray;
 }
 
@@ -65,7 +66,7 @@ int main() {
   const LinuxBundle bundle = LinuxBundle::mainBundle();
   const auto identifier = bundle.bundleIdentifier();
   if (!identifier) {
-    std::cerr << "Velmora: the bundle " << bundle.bundlePath() << " has no identifier in its info file" << std::endl;
+    platform::reportError("the bundle " + bundle.bundlePath().string() + " has no identifier in its info file");
     return 1;
   }
   // The identifier as a bus name is how the launcher and a second Velmora see this one.

@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // as a second line starting where the buffer ended.
                       Reading{"TailOfALongLine", "#" + std::string(INI_MAX_LINE - 2, 'x') + "cpuStatus=false\n",
                               std::nullopt},
-                      Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false}),
+                      Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false},
+                      // Only the file's first byte-order mark is dropped: a second one
+                      // is text of the first line, which then opens no section.
+                      Reading{"AfterASecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Rewrite {
@@ -81,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"LastOfDuplicatesReplaced", "cpuStatus=true\ncpuStatus=true\n", "cpuStatus", false,
                 "cpuStatus=true\ncpuStatus=false\n"},
         Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true, "not a key\n=\ncolors=true\n[broken\n"},
+        Rewrite{"SecondByteOrderMarkStaysTextOfTheFirstLine", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n",
+                "cpuStatus", true, "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=true\n"},
         Rewrite{"ByteOrderMarkStaysFirstBeforeASection", "\xEF\xBB\xBF[other]\ncpuStatus=false\n", "cpuStatus", true,
                 "\xEF\xBB\xBF" "cpuStatus=true\n[other]\ncpuStatus=false\n"},
         // An indented header after a key continues that key's value; a new choice

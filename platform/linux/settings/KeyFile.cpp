@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace velmora::linux_platform {
 
@@ -19,15 +18,22 @@ struct LineFeed {
   std::map<std::string, std::size_t, std::less<>> lineOf;
 };
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 char* feedLine(char* buffer, int size, void* stream) {
   auto& feed = *static_cast<LineFeed*>(stream);
-  if (feed.next == feed.lines.size() || size < 2) return nullptr;
+  // inih drops a byte-order mark at the start of its first line. The file's own
+  // mark is gone already, so the first line gets one to drop: a second mark that
+  // starts the text stays part of that line, as it does on every later read.
+  const std::string_view mark = feed.next == 0 ? byteOrderMark : std::string_view();
+  if (feed.next == feed.lines.size() || size < static_cast<int>(mark.size()) + 2) return nullptr;
   // A line longer than inih's buffer is cut rather than read as several lines.
   const std::string& line = feed.lines[feed.next++];
-  const std::size_t length = std::min(line.size(), static_cast<std::size_t>(size) - 2);
-  std::memcpy(buffer, line.data(), length);
-  buffer[length] = '\n';
-  buffer[length + 1] = '\0';
+  const std::size_t length = std::min(line.size(), static_cast<std::size_t>(size) - mark.size() - 2);
+  char* at = std::copy(mark.begin(), mark.end(), buffer);
+  at = std::copy_n(line.data(), length, at);
+  at[0] = '\n';
+  at[1] = '\0';
   return buffer;
 }
 
@@ -59,7 +65,6 @@ bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") =
 
 KeyFile KeyFile::parse(std::string_view text) {
   KeyFile file;
-  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(byteOrderMark)) {
     file.byteOrderMark_ = true;
     text.remove_prefix(byteOrderMark.size());
@@ -143,7 +148,7 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
 }
 
 std::string KeyFile::text() const {
-  std::string result = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
+  std::string result = byteOrderMark_ ? std::string(byteOrderMark) : std::string();
   for (const auto& line : lines_) result += line + '\n';
   return result;
 }

@@ -22,15 +22,23 @@ class ProcFixture {
   // A stat file for `cpus` CPUs whose counters tell the CPU and the sample apart,
   // followed by a long interrupt line like that of a big machine.
   static std::string statFor(std::uint32_t cpus, std::uint64_t sample) {
+    // Appended piece by piece: GCC 12 misreads `" " + std::string&&` as an overlapping copy.
     std::string text = "cpu  1 2 3 4 5 6 7 8 0 0\n";
     for (std::uint32_t i = 0; i < cpus; ++i) {
       const std::uint64_t base = sample * 1000000 + i * 100;
-      text += "cpu" + std::to_string(i);
-      for (std::uint64_t field = 1; field <= 10; ++field) text += " " + std::to_string(base + field);
+      text += "cpu";
+      text += std::to_string(i);
+      for (std::uint64_t field = 1; field <= 10; ++field) {
+        text += ' ';
+        text += std::to_string(base + field);
+      }
       text += "\n";
     }
     text += "intr 123456";
-    for (int irq = 0; irq < 4000; ++irq) text += " " + std::to_string(irq % 7);
+    for (int irq = 0; irq < 4000; ++irq) {
+      text += ' ';
+      text += std::to_string(irq % 7);
+    }
     text += "\nctxt 987654\nbtime 1700000000\nprocesses 4242\nprocs_running 2\nprocs_blocked 0\n";
     return text;
   }

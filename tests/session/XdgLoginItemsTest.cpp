@@ -34,6 +34,14 @@ class XdgLoginItemsTest : public ::testing::Test {
     return item / "Contents" / "MacOS" / "launcher";
   }
   fs::path entryPath() const { return home.configHome() / "autostart" / "org.test.Launcher.desktop"; }
+  // The path as one quoted Exec argument (appended piece by piece: GCC 12 misreads
+  // `"literal" + std::string&&` as an overlapping copy).
+  static std::string quoted(const std::string& path) {
+    std::string text = "\"";
+    text += path;
+    text += '"';
+    return text;
+  }
   static std::string expectedEntry(const std::string& exec) {
     return "[Desktop Entry]\nType=Application\nName=Test Launcher\nExec=" + exec +
            "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
@@ -48,7 +56,7 @@ class XdgLoginItemsTest : public ::testing::Test {
 TEST_F(XdgLoginItemsTest, EnablingWritesAnEntryForTheLoginItemsExecutable) {
   const auto executable = makeBundle(bundle.bundlePath());
   ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(quoted(executable.string())));
   EXPECT_EQ(fs::directory_iterator(entryPath().parent_path())->path(), entryPath()) << "no temporary file is left";
 }
 
@@ -57,8 +65,8 @@ TEST_F(XdgLoginItemsTest, QuotesAPathWithASpace) {
   makeBundle(spaced.bundlePath());
   ASSERT_TRUE(XdgLoginItems(spaced).setLoginItemEnabled("org.test.Launcher", true));
   EXPECT_EQ(velmora::testing::fileText(entryPath()),
-            expectedEntry("\"" + dir.path().string() +
-                          "/My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\""));
+            expectedEntry(quoted(dir.path().string() + "/My Apps/Velmora.app/Contents/Library/LoginItems/"
+                                                       "launcher.app/Contents/MacOS/launcher")));
 }
 
 TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced) {
@@ -79,7 +87,7 @@ TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced
   const LinuxBundle moved(dir.path() / "Moved.app");
   const auto executable = makeBundle(moved.bundlePath());
   ASSERT_TRUE(XdgLoginItems(moved).setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry("\"" + executable.string() + "\""));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(quoted(executable.string())));
   ASSERT_EQ(stat(entryPath().c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
 }

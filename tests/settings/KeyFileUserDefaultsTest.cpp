@@ -262,7 +262,9 @@ TEST_F(KeyFileUserDefaultsTest, TempFilesOfWritersKilledMidWriteAreRemovedByTheN
   // A writer that no longer exists: a child that has ended and been reaped.
   testing::ChildProcess ended({"/bin/true"});
   ASSERT_EQ(ended.waitForExit(10s), 0);
-  const std::string prefix = "." + path.filename().string() + ".tmp-";
+  std::string prefix = ".";  // appended: GCC 12 misreads `"." + std::string&&` as an overlapping copy
+  prefix += path.filename().string();
+  prefix += ".tmp-";
   const fs::path abandoned = folder / (prefix + std::to_string(ended.pid()) + "-0");
   const fs::path live = folder / (prefix + std::to_string(::getppid()) + "-0");  // a writer still running
   const fs::path foreign = folder / (prefix + "notapid");

@@ -53,7 +53,14 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-std::string tempPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+// Appended piece by piece: GCC 12 misreads `"literal" + std::string&&` as an
+// overlapping copy (-Wrestrict) once it is inlined.
+std::string tempPrefix(const std::filesystem::path& target) {
+  std::string prefix = ".";
+  prefix += target.filename().string();
+  prefix += ".tmp-";
+  return prefix;
+}
 
 // Removes the temp files that writers killed mid-write left behind: those whose
 // writer (the process id in the name) no longer exists.

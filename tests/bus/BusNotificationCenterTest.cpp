@@ -13,6 +13,7 @@
 #include "platform/linux/bus/BusWorkspace.h"
 #include "tests/bus/DefaultLoop.h"
 #include "tests/bus/PeerOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 
@@ -33,10 +34,10 @@ class BusNotificationCenterTest : public ::testing::Test {
 };
 
 struct Delivery {
-  const char* label;
-  std::string name;
+  const char* name;
+  std::string notification;
   std::string object;
-  friend void PrintTo(const Delivery& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const Delivery& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeliveryTest : public BusNotificationCenterTest, public ::testing::WithParamInterface<Delivery> {};
@@ -44,20 +45,20 @@ class DeliveryTest : public BusNotificationCenterTest, public ::testing::WithPar
 // Decoys first: the bus keeps one sender's messages in order, so once the real
 // notification has arrived any delivered decoy would have arrived before it.
 TEST_P(DeliveryTest, ReachesAnObserverInAnotherProcessOnlyForItsNameAndObject) {
-  const auto& [label, name, object] = GetParam();
+  const auto& [name, notification, object] = GetParam();
   // A bundle identifier as object counts only from its owner: that is us here.
   if (BusNotificationCenter::isBusName(object)) {
     ASSERT_EQ(bus.requestName(object), SessionBus::NameRequest::Owned);
   }
-  ChildProcess observer({busTestPeer(), "observe", name, object});
+  ChildProcess observer({busTestPeer(), "observe", notification, object});
   ASSERT_TRUE(waitForLine(observer, "observing"));
 
-  center.postNotification(name, object + ".other");
-  center.postNotification(name, "");
-  center.postNotification(name + "x", object);
+  center.postNotification(notification, object + ".other");
+  center.postNotification(notification, "");
+  center.postNotification(notification + "x", object);
   center.postNotification("", object);
-  center.postNotification(name, object);
-  const std::string notified = "notified " + name + " " + object;
+  center.postNotification(notification, object);
+  const std::string notified = "notified " + notification + " " + object;
   ASSERT_TRUE(waitForLine(observer, notified));
   EXPECT_EQ(observer.standardOutput(), "observing\n" + notified + "\n");
 }
@@ -69,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Delivery{"Apostrophes", "it's", "o'clock"},
                       Delivery{"RuleSyntax", "a',arg1='b", "x,y=z"},
                       Delivery{"Backslash", "back\\slash", "c:\\path"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 // Who posts "killLauncher" with object org.test.Main, and whether it counts.
 struct Sender {
-  const char* label;
+  const char* name;
   bool posterOwnsObject;
   bool someoneElseOwnsObject;
-  friend void PrintTo(const Sender& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const Sender& c, std::ostream* out) { *out << c.name; }
 };
 
 class SenderTest : public BusNotificationCenterTest, public ::testing::WithParamInterface<Sender> {};
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Posters, SenderTest,
                          ::testing::Values(Sender{"TheOwner", true, false},
                                            Sender{"NobodyOwnsTheObject", false, false},
                                            Sender{"AnImpostorWhileTheOwnerRuns", false, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing::caseName);
 
 TEST_F(BusNotificationCenterTest, FollowsTheNameWhenItChangesHands) {
   int calls = 0;

@@ -15,6 +15,7 @@
 #include "platform/linux/bus/BusWorkspace.h"
 #include "tests/bus/DefaultLoop.h"
 #include "tests/bus/PeerOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 
@@ -92,11 +93,11 @@ TEST_F(SessionBusTest, ABusThatGoesAwayLeavesEverythingQuietAndTheLoopRunning) {
 
 // No session bus at all, in the ways a user's session can lack one.
 struct NoBusCase {
-  const char* label;
+  const char* name;
   std::optional<std::string> address;  // nothing: DBUS_SESSION_BUS_ADDRESS unset
   bool socketListens;                  // @DIR@/bus-socket accepts but never answers
   std::chrono::milliseconds bound;     // no call may wait longer in total
-  friend void PrintTo(const NoBusCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const NoBusCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class NoSessionBusTest : public ::testing::TestWithParam<NoBusCase> {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, NoSessionBusTest,
                                            NoBusCase{"DeadSocket", "unix:path=@DIR@/bus-socket", false, 1500ms},
                                            NoBusCase{"Garbage", "this is not an address", false, 1500ms},
                                            NoBusCase{"SilentSocket", "unix:path=@DIR@/bus-socket", true, 8000ms}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora::linux_platform

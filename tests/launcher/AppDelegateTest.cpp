@@ -12,6 +12,7 @@
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeNotificationCenter.h"
 #include "tests/fakes/FakeWorkspace.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora::launcher {
 namespace {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunningCase{"OnlyAppsWithoutIdentifier", {{std::nullopt}, {std::nullopt}}, false},
         RunningCase{"NearMisses", {{"org.velmora.velmora"}, {velmoraId + "2"}, {"org.velmora"}, {""}}, false},
         RunningCase{"OnlyTheLauncher", {{"org.velmora.Launcher"}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 TEST_F(LauncherTest, KillLauncherFromVelmoraEndsTheWait) {
   launch();
@@ -100,6 +101,7 @@ TEST_F(LauncherTest, FailedLaunchLeavesItWaitingForTheNotification) {
 
 struct OtherNotification {
   const char* name;
+  const char* notification;
   std::string object;
 };
 
@@ -107,18 +109,20 @@ class LauncherIgnoresTest : public LauncherTest, public ::testing::WithParamInte
 
 TEST_P(LauncherIgnoresTest, NotificationsOtherThanVelmorasKillLauncherChangeNothing) {
   launch();
-  center.deliver(GetParam().name, GetParam().object);
+  center.deliver(GetParam().notification, GetParam().object);
   EXPECT_EQ(application.terminated, 0);
   EXPECT_EQ(center.observers.size(), 1u);
   EXPECT_EQ(workspace.launched.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherObjectsAndNames, LauncherIgnoresTest,
-                         ::testing::Values(OtherNotification{"killLauncher", "org.velmora.Launcher"},
-                                           OtherNotification{"killLauncher", ""},
-                                           OtherNotification{"killLauncher", "org.velmora.velmora"},
-                                           OtherNotification{"killLauncherNow", velmoraId},
-                                           OtherNotification{"KillLauncher", velmoraId}));
+INSTANTIATE_TEST_SUITE_P(
+    OtherObjectsAndNames, LauncherIgnoresTest,
+    ::testing::Values(OtherNotification{"LauncherAsObject", "killLauncher", "org.velmora.Launcher"},
+                      OtherNotification{"WithoutObject", "killLauncher", ""},
+                      OtherNotification{"ObjectInOtherCase", "killLauncher", "org.velmora.velmora"},
+                      OtherNotification{"LongerName", "killLauncherNow", velmoraId},
+                      OtherNotification{"NameInOtherCase", "KillLauncher", velmoraId}),
+    testing::caseName);
 
 TEST_F(LauncherTest, TheNotificationCenterKeepsTheWaitingLauncherAlive) {
   launch();
@@ -129,18 +133,26 @@ TEST_F(LauncherTest, TheNotificationCenterKeepsTheWaitingLauncherAlive) {
   EXPECT_EQ(application.terminated, 1);
 }
 
-class LauncherBadBundlePathTest : public LauncherTest, public ::testing::WithParamInterface<const char*> {};
+struct BadBundlePath {
+  const char* name;
+  const char* path;
+};
+
+class LauncherBadBundlePathTest : public LauncherTest, public ::testing::WithParamInterface<BadBundlePath> {};
 
 TEST_P(LauncherBadBundlePathTest, StopsWithAFailureStatusWithoutListeningOrLaunching) {
-  bundle.path = GetParam();
+  bundle.path = GetParam().path;
   launch();
   EXPECT_EQ(log.calls, (Calls{"runningApplications", "terminate"}));
   EXPECT_NE(delegate->exitStatus(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(TooShortOrRelative, LauncherBadBundlePathTest,
-                         ::testing::Values("", "/", "/launcher.app", "/LoginItems/launcher.app",
-                                           "Contents/Library/LoginItems/launcher.app"));
+                         ::testing::Values(BadBundlePath{"Empty", ""}, BadBundlePath{"Root", "/"},
+                                           BadBundlePath{"OneComponent", "/launcher.app"},
+                                           BadBundlePath{"TwoComponents", "/LoginItems/launcher.app"},
+                                           BadBundlePath{"Relative", "Contents/Library/LoginItems/launcher.app"}),
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora::launcher

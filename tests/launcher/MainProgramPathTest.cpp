@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora::launcher {
 namespace {
 
 struct PathCase {
+  const char* name;
   const char* bundlePath;
   std::optional<std::string> expected;
 };
@@ -22,18 +25,22 @@ TEST_P(MainProgramPathTest, DropsThreeComponentsAndAppendsTheExecutable) {
 INSTANTIATE_TEST_SUITE_P(
     BundlePaths, MainProgramPathTest,
     ::testing::Values(
-        PathCase{"/opt/Velmora.app/Contents/Library/LoginItems/launcher.app", "/opt/Velmora.app/Contents/MacOS/Velmora"},
-        PathCase{"/home/ann/My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app",
+        PathCase{"Installed", "/opt/Velmora.app/Contents/Library/LoginItems/launcher.app",
+                 "/opt/Velmora.app/Contents/MacOS/Velmora"},
+        PathCase{"FolderWithSpace", "/home/ann/My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app",
                  "/home/ann/My Apps/Velmora.app/Contents/MacOS/Velmora"},
-        PathCase{"/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/", "/opt/Velmora.app/Contents/MacOS/Velmora"},
-        PathCase{"//opt//Velmora.app/Contents/Library/LoginItems//launcher.app", "/opt/Velmora.app/Contents/MacOS/Velmora"},
+        PathCase{"TrailingSlash", "/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/",
+                 "/opt/Velmora.app/Contents/MacOS/Velmora"},
+        PathCase{"DoubledSlashes", "//opt//Velmora.app/Contents/Library/LoginItems//launcher.app",
+                 "/opt/Velmora.app/Contents/MacOS/Velmora"},
         // Only the root is left: still an absolute path.
-        PathCase{"/a/b/c", "/MacOS/Velmora"},
+        PathCase{"OnlyTheRootLeft", "/a/b/c", "/MacOS/Velmora"},
         // Too short: dropping three components would take the root or more.
-        PathCase{"/a/b", std::nullopt}, PathCase{"/a", std::nullopt}, PathCase{"/", std::nullopt},
-        PathCase{"", std::nullopt},
+        PathCase{"TwoComponents", "/a/b", std::nullopt}, PathCase{"OneComponent", "/a", std::nullopt},
+        PathCase{"Root", "/", std::nullopt}, PathCase{"Empty", "", std::nullopt},
         // A relative bundle path would lead somewhere that depends on the working folder.
-        PathCase{"x/Velmora.app/Contents/Library/LoginItems/launcher.app", std::nullopt}));
+        PathCase{"Relative", "x/Velmora.app/Contents/Library/LoginItems/launcher.app", std::nullopt}),
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora::launcher

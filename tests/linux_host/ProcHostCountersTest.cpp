@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/linux_host/ProcFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora::linux_platform {
 namespace {
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"BeyondThirtyTwoBits",
                                "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
                                {5000000000, 5000000000, 5000000000, 1}}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
   testing::ProcFixture proc;
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Files, StatErrorTest,
                                            StatErrorCase{"NoCpuLines", "cpu  1 2 3 4\nintr 1 2\n", ENODATA},
                                            StatErrorCase{"TooFewCounters", "cpu0 1 2 3\n", ENODATA},
                                            StatErrorCase{"NotNumbers", "cpu0 a b c d\n", ENODATA}),
-                         [](const auto& info) { return info.param.name; });
+                         testing::caseName);
 
 TEST(ProcHostCountersTest, AFileThatAppearsLaterIsRead) {
   testing::ProcFixture proc;
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeminfoErrorCase{"NoInactiveTotal", "MemTotal: 100 kB\nInactive(anon): 4 kB\n", 0, ENODATA},
                       MeminfoErrorCase{"NoMemTotal", "MemFree: 100 kB\nInactive: 4 kB\n", ENODATA, 0},
                       MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive:\n", ENODATA, ENODATA}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora::linux_platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fakes/CallLog.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora::linux_platform {
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 app.terminate();
                                 kill(getpid(), SIGTERM);
                               }}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 TEST(EventLoopApplicationTest, TerminatingWhileLaunchingEndsAtOnce) {
   EventLoop loop;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora {
 namespace {
 
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  100},
         TickCase{"PartialCpuAtTheEndIsNotRead", {10, 5, 80, 5, 7, 7}, std::nullopt, 2, 20, 100},
         TickCase{"NoCpusNoTicks", {10, 5, 80, 5}, std::nullopt, 0, 0, 0}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 TEST(CpuBusyShareTest, IsTheRatioOfTheSums) {
   EXPECT_FLOAT_EQ(busyShare({110, 190}), 110.0f / 190.0f);

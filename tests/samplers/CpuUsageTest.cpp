@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/samplers/SamplerTestBed.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora {
 namespace {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0.4f},
         SampleCase{"ShortSample", 2, {{100, 50, 800, 10, 200, 100, 600, 0}, {130, 60, 860, 10}}, 0.4f},
         SampleCase{"NoTicksBetweenSamples", 1, {{10, 5, 80, 5}, {10, 5, 80, 5}}, nan}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 TEST(CpuUsageTest, FailingHostCallWritesOneLinePerTickAndKeepsTheLastSample) {
   testing::SamplerTestBed bed;

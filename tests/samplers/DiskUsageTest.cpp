@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/samplers/SamplerTestBed.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"OnlyTheFreeQueryFails", {Attrs{1000, 250}, std::nullopt}, 1.0f},
                       DiskCase{"OnlyTheTotalQueryFails", {std::nullopt, Attrs{1000, 250}}, nan},
                       DiskCase{"BothQueriesFail", {std::nullopt}, nan}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 TEST(DiskUsageTest, SizeQueriesAnswerZeroWhenUnreadable) {
   testing::SamplerTestBed bed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/samplers/SamplerTestBed.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora {
 namespace {
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, MemoryUsageFractionTest,
                                            MemoryCase{"NoInactivePages", 8 * gib, 0, 1.0f},
                                            MemoryCase{"AllInactive", 4 * gib, 1048576, 0.0f},
                                            MemoryCase{"OddSize", 24680652ull * 1024, 18198, 0.99705046f}),
-                         [](const auto& info) { return info.param.name; });
+                         testing::caseName);
 
 TEST(MemoryUsageTest, FreshInactiveCountEverySecond) {
   testing::SamplerTestBed bed;
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MemoryUsageErrorLineTest,
                                            ErrorTextCase{"NotAscii", "Erreur d\xe2\x80\x99" "entr\xc3\xa9" "e/sortie",
                                                          "unknown error"},
                                            ErrorTextCase{"HighByteAtTheEnd", "No data\xff", "unknown error"}),
-                         [](const auto& info) { return info.param.name; });
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora

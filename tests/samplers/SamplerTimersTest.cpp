@@ -10,6 +10,7 @@
 #include "samplers/DiskUsage.h"
 #include "samplers/MemoryUsage.h"
 #include "tests/samplers/SamplerTestBed.h"
+#include "tests/support/CaseName.h"
 
 namespace velmora {
 namespace {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 &Store::memoryUsage, 1000ms},
                       TimerCase{"Disk", [](const SamplerServices& s) { return std::weak_ptr<void>(DiskUsage::create(s)); },
                                 &Store::diskUsage, 30000ms}),
-    [](const auto& info) { return info.param.name; });
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora::linux_platform {
 namespace {
 
@@ -72,16 +74,16 @@ TEST(DesktopEntryTest, WritesAnAutostartEntryThatRunsTheProgram) {
 }
 
 struct QuotingCase {
-  const char* label;
+  const char* name;
   std::string path;
   std::string execValue;  // as it stands in the file
-  friend void PrintTo(const QuotingCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const QuotingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ExecQuotingTest : public ::testing::TestWithParam<QuotingCase> {};
 
 TEST_P(ExecQuotingTest, QuotesThePathAsOneArgument) {
-  const auto& [label, path, execValue] = GetParam();
+  const auto& [name, path, execValue] = GetParam();
   const std::string text = DesktopEntry{"X", path}.text();
   EXPECT_EQ(execLine(text), execValue);
   EXPECT_EQ(execArguments(unescapeValue(execLine(text))), std::vector<std::string>{path});
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotingCase{"Apostrophe", "/it's/launcher", "\"/it's/launcher\""},
                       QuotingCase{"Newline", "/a\nb/launcher", "\"/a\\nb/launcher\""},
                       QuotingCase{"SemicolonAndHash", "/a;b#c/launcher", "\"/a;b#c/launcher\""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 TEST(DesktopEntryTest, EscapesTheName) {
   EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");

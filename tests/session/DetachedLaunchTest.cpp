@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -98,18 +99,18 @@ TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
 }
 
 struct FailureCase {
-  const char* label;
-  std::string name;     // created in the test folder unless `content` is empty
+  const char* name;
+  std::string file;     // created in the test folder unless `content` is empty
   std::string content;  // empty: leave the path missing; "/": make a folder
   fs::perms perms;
-  friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DetachedLaunchFailureTest : public DetachedLaunchTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DetachedLaunchFailureTest, ReportsAProgramThatCannotRun) {
   const auto& c = GetParam();
-  const auto path = dir.path() / c.name;
+  const auto path = dir.path() / c.file;
   if (c.content == "/")
     fs::create_directories(path);
   else if (!c.content.empty())
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No interpreter line: a shell would run it, exec refuses it.
         FailureCase{"NoInterpreterLine", "bare.sh", "touch \"$(dirname \"$0\")/ran\"\n", fs::perms::owner_all},
         FailureCase{"MissingInterpreter", "lost.sh", "#!/no/such/interpreter\n", fs::perms::owner_all}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 TEST(DetachedLaunchEmptyPathTest, IsRefused) { EXPECT_FALSE(launchDetached("")); }
 

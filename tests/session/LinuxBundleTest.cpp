@@ -9,16 +9,17 @@
 #include <string>
 
 #include "tests/bus/PeerOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
 namespace {
 
 struct InfoCase {
-  const char* label;
+  const char* name;
   std::optional<std::string> infoFile;  // nothing: no info file at all
   std::optional<std::string> identifier;
-  friend void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BundleIdentifierTest : public ::testing::TestWithParam<InfoCase> {
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"OtherGroup", "[Desktop Entry]\nIdentifier=org.test.App\n", std::nullopt},
         InfoCase{"Malformed", "[Bundle]\nIdentifier=org.test.App\nthis line is no key\n", std::nullopt},
         InfoCase{"Binary", std::string("\x7f" "ELF\0\x01\x02", 7), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 TEST(LinuxBundleTest, AnEmptyPathHasNoIdentifierEvenBesideAnInfoFile) {
   testing::TempDir dir;

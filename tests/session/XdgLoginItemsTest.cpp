@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/session/LinuxBundle.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
@@ -102,10 +103,10 @@ TEST_F(XdgLoginItemsTest, DisablingRemovesTheEntryAndSucceedsWhenItIsAlreadyGone
 }
 
 struct RefusalCase {
-  const char* label;
+  const char* name;
   std::string identifier;
   std::string loginItemInfo;
-  friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoginItemRefusalTest : public XdgLoginItemsTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingExecutable", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=gone\n"},
         RefusalCase{"ExecutableOutsideTheBundle", "org.test.Launcher",
                     "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=../../../../../../bin/sh\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 TEST_F(XdgLoginItemsTest, AnUnknownCallingBundleHasNoLoginItems) {
   // The current folder looks like a bundle, but an empty bundle path is no bundle.

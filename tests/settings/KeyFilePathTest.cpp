@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora::linux_platform {
 namespace {
 
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         Location{"HiddenNameRefused", "/cfg", "/home/u", ".velmora", std::nullopt},
         Location{"SpaceRefused", "/cfg", "/home/u", "org velmora", std::nullopt},
         Location{"EmptyRefused", "/cfg", "/home/u", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora::linux_platform

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora::linux_platform {
 namespace {
 
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the file's first byte-order mark is dropped: a second one
                       // is text of the first line, which then opens no section.
                       Reading{"AfterASecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 struct Rewrite {
   const char* name;
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Window\n  indented=1\ncpuStatus=true\n"},
         Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,
                 "cpuStatus=false\nother=1\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 TEST(KeyFileTest, SeveralKeysAddedKeepTheirOrderBeforeASection) {
   KeyFile file = KeyFile::parse("[later]\nx=1\n");

@@ -16,6 +16,7 @@
 
 #include "platform/linux/settings/KeyFilePath.h"
 #include "tests/settings/WithoutPermissionOverride.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeyFilePermissionsTest,
                                            Permissions{"NewFileWithoutUmask", 0, -1, 0664},
                                            Permissions{"ExistingModeKept", 022, 0600, 0600},
                                            Permissions{"ExistingWorldWritableTightened", 022, 0666, 0664}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::caseName);
 
 TEST_F(KeyFileUserDefaultsTest, MissingConfigFoldersAreMadeForTheOwnerOnly) {
   const fs::path deep = home.home() / "fresh" / "config";
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Opening a FIFO for reading would wait for a writer forever.
                       OddFile{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                               [](const fs::path& p) { return fs::is_fifo(p); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 TEST_F(KeyFileUserDefaultsTest, ALinkInTheFilesPlaceStaysALinkAndItsTargetIsUpdated) {
   const fs::path target = home.home() / "dotfiles" / "velmora.conf";

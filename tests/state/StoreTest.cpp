@@ -10,6 +10,7 @@
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 #include "tests/fakes/FakeUserDefaults.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true, false, 2},
         StoredChoices{"KeysInASectionAreNotOurs", "[other]\ncpuStatus=false\ncolors=true\n", true, true, true, false,
                       3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 struct Setting {
   const char* key;

@@ -1,9 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/StatusMenu.h"
-#include "samplers/CpuUsage.h"
-#include "samplers/DiskUsage.h"
-#include "samplers/MemoryUsage.h"
+#include "launcher/KillLauncher.h"
+#include "samplers/StartSamplers.h"
 
 namespace velmora {
 
@@ -19,11 +18,6 @@ const std::string& AppDelegate::launcherBundleId() {
   return identifier;
 }
 
-const std::string& AppDelegate::killLauncherNotification() {
-  static const std::string name = "killLauncher";
-  return name;
-}
-
 std::shared_ptr<AppDelegate> AppDelegate::create(const AppServices& services) {
   auto statusItem = services.statusBar.statusItemWithLength(initialStatusItemLength);
   auto view = StatusBarView::createFromNib(services.mainBundle, services.store());
@@ -36,17 +30,9 @@ std::shared_ptr<AppDelegate> AppDelegate::create(const AppServices& services) {
 AppDelegate::AppDelegate(Passkey, const AppServices& services, std::shared_ptr<platform::StatusItem> statusItem)
     : services_(services), statusItem(std::move(statusItem)) {}
 
-bool AppDelegate::launcherRunning() {
-  // Every entry is looked at; one with the launcher's identifier is enough.
-  bool found = false;
-  for (const auto& application : services_.workspace.runningApplications())
-    if (application.bundleIdentifier == launcherBundleId()) found = true;
-  return found;
-}
-
 void AppDelegate::applicationDidFinishLaunching() {
   Store& store = services_.store();
-  const bool launcherFound = launcherRunning();
+  const bool launcherFound = platform::isRunning(services_.workspace, launcherBundleId());
   // Registered at every launch; a refusal changes nothing for this run.
   services_.loginItems.setLoginItemEnabled(launcherBundleId(), true);
   if (launcherFound) {
@@ -57,16 +43,12 @@ void AppDelegate::applicationDidFinishLaunching() {
       services_.application.terminate();
       return;
     }
-    services_.notificationCenter.postNotification(killLauncherNotification(), *mainAppBundleId);
+    services_.notificationCenter.postNotification(launcher::killLauncherNotification(), *mainAppBundleId);
   }
   const std::int8_t count = store.activeWidgets.value();
   statusItem->setLength(lengthFor(count));
 
-  // Each sampler lives on through its own timer.
-  const SamplerServices samplers{store, services_.host, services_.fileSystem, services_.runLoop, services_.console};
-  CpuUsage::create(samplers);
-  MemoryUsage::create(samplers);
-  DiskUsage::create(samplers);
+  startSamplers({store, services_.host, services_.fileSystem, services_.runLoop, services_.console});
 
   if (platform::StatusBarButton* button = statusItem->button()) {
     if (count != 0) {

@@ -27,8 +27,6 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   static constexpr double initialStatusItemLength = 84;
   static constexpr const char* iconName = "tray_icon";
   static const std::string& launcherBundleId();
-  // The notification that makes the login launcher quit; made once, on first use.
-  static const std::string& killLauncherNotification();
 
   // Makes the status item, then the view from its interface file, whose set-up
   // makes the store. Nothing when the file gives no view (the loader has said
@@ -48,7 +46,6 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   const std::optional<std::string>& launchFailure() const { return launchFailure_; }
 
  private:
-  bool launcherRunning();
   void applyWidgetCount(std::int8_t count);
   platform::Image icon() const;
 

@@ -1,7 +1,6 @@
 #include "launcher/AppDelegate.h"
 
-#include <algorithm>
-
+#include "launcher/KillLauncher.h"
 #include "launcher/MainProgramPath.h"
 
 namespace velmora::launcher {
@@ -12,17 +11,12 @@ const std::string& AppDelegate::mainAppBundleId() {
   return id;
 }
 
-const std::string& AppDelegate::killLauncherNotification() {
-  static const std::string name = "killLauncher";
-  return name;
-}
-
 AppDelegate::AppDelegate(platform::Workspace& workspace, platform::NotificationCenter& notificationCenter,
                          const platform::Bundle& bundle, platform::Application& application)
     : workspace_(workspace), notificationCenter_(notificationCenter), bundle_(bundle), application_(application) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
-  if (mainAppRunning()) {
+  if (platform::isRunning(workspace_, mainAppBundleId())) {
     terminate();
     return;
   }
@@ -42,12 +36,5 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::terminate() { application_.terminate(); }
-
-bool AppDelegate::mainAppRunning() {
-  const auto running = workspace_.runningApplications();
-  return std::any_of(running.begin(), running.end(), [](const platform::RunningApplication& app) {
-    return app.bundleIdentifier && *app.bundleIdentifier == mainAppBundleId();
-  });
-}
 
 }  // namespace velmora::launcher

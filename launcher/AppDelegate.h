@@ -17,9 +17,8 @@ namespace velmora::launcher {
 // observer.
 class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
  public:
-  // Both made once, on first use.
+  // Made once, on first use.
   static const std::string& mainAppBundleId();
-  static const std::string& killLauncherNotification();
 
   AppDelegate(platform::Workspace& workspace, platform::NotificationCenter& notificationCenter,
               const platform::Bundle& bundle, platform::Application& application);
@@ -33,8 +32,6 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   int exitStatus() const { return exitStatus_; }
 
  private:
-  bool mainAppRunning();
-
   platform::Workspace& workspace_;
   platform::NotificationCenter& notificationCenter_;
   const platform::Bundle& bundle_;

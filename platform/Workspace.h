@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::platform {
@@ -18,5 +19,8 @@ class Workspace {
   // Starts the program at `path`; true when it was started.
   virtual bool launchApplication(const std::string& path) = 0;
 };
+
+// Whether one of the running applications has the bundle identifier `bundleIdentifier`.
+bool isRunning(Workspace& workspace, std::string_view bundleIdentifier);
 
 }  // namespace velmora::platform

@@ -1,14 +1,14 @@
 #include "platform/tray/WatcherRegistration.h"
 
+#include "platform/linux/bus/NameOwnerMatch.h"
+
 namespace velmora::linux_platform {
 
 WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus_(bus), service_(std::move(service)) {
   if (!bus_) return;
   // Watch first, then register: the bus handles both in order, so a watcher
   // that appears in between is seen by one or the other. Neither waits.
-  const std::string match = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
-                            watcherName + "'";
+  const std::string match = nameOwnerChangedMatch(watcherName);
   sd_bus_slot* slot = nullptr;
   if (sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this) >= 0)
     match_.reset(slot);

@@ -6,9 +6,7 @@
 #include "display/StatusBarView.h"
 #include "platform/FileSystem.h"
 #include "platform/HostCounters.h"
-#include "samplers/CpuUsage.h"
-#include "samplers/DiskUsage.h"
-#include "samplers/MemoryUsage.h"
+#include "samplers/StartSamplers.h"
 #include "state/Store.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeUserDefaults.h"
@@ -25,10 +23,7 @@ class MonitorRig {
   MonitorRig(platform::HostCounters& host, platform::FileSystem& fileSystem) {
     bundle.resources = VELMORA_RESOURCES_DIR;
     view = StatusBarView::createFromNib(bundle, store);
-    const SamplerServices services{store, host, fileSystem, loop, console};
-    CpuUsage::create(services);
-    MemoryUsage::create(services);
-    DiskUsage::create(services);
+    startSamplers({store, host, fileSystem, loop, console});
   }
 
   void tick() { loop.advance(std::chrono::seconds(1)); }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/linux/bus/NameOwnerMatch.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -71,10 +73,7 @@ void BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::fun
 // is dispatched, objectOwner is its owner at the moment the signal was sent on.
 bool BusNotificationCenter::watchOwner(Registration& registration) {
   sd_bus* bus = bus_.get();
-  const std::string rule =
-      "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-      "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-      registration.object + "'";  // a bus name needs no quoting
+  const std::string rule = nameOwnerChangedMatch(registration.object);
   sd_bus_slot* slot = nullptr;
   if (sd_bus_add_match(bus, &slot, rule.c_str(), onOwnerChanged, &registration) < 0) return false;
   registration.ownerWatch.reset(slot);

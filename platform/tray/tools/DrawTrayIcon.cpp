@@ -8,19 +8,25 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Color.h"
+
 namespace {
+
+using velmora::platform::Appearance;
+using velmora::platform::Color;
 
 struct Bar {
   double height;  // share of the bar area
-  double red, green, blue;
+  Color color;
 };
 
-// The same greens, oranges and reds the figures take on a dark panel.
-constexpr Bar bars[] = {
-    {0.45, 60 / 255.0, 205 / 255.0, 95 / 255.0},
-    {0.70, 255 / 255.0, 165 / 255.0, 30 / 255.0},
-    {0.95, 255 / 255.0, 80 / 255.0, 70 / 255.0},
-};
+// In the greens, oranges and reds the figures take on a dark panel.
+constexpr Bar bars[] = {{0.45, Color::SystemGreen}, {0.70, Color::SystemOrange}, {0.95, Color::SystemRed}};
+
+void setSource(cairo_t* cr, Color color) {
+  const velmora::platform::Rgb rgb = velmora::platform::srgb(color, Appearance::Dark);
+  cairo_set_source_rgb(cr, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+}
 
 void roundedTopBar(cairo_t* cr, double x, double bottom, double width, double height) {
   const double radius = width / 2.5;
@@ -41,12 +47,12 @@ bool drawIcon(int size, const std::string& path) {
   const double bottom = 19, top = 3, barWidth = 4.5, gap = 1.75, left = (22 - 3 * barWidth - 2 * gap) / 2;
   for (int i = 0; i < 3; ++i) {
     roundedTopBar(cr, left + i * (barWidth + gap), bottom, barWidth, (bottom - top) * bars[i].height);
-    cairo_set_source_rgb(cr, bars[i].red, bars[i].green, bars[i].blue);
+    setSource(cr, bars[i].color);
     cairo_fill(cr);
   }
-  // A base line in the light label grey ties the bars into one glyph.
+  // A base line in the label's colour on a dark panel ties the bars into one glyph.
   cairo_rectangle(cr, left - 1, bottom + 0.5, 3 * barWidth + 2 * gap + 2, 1.25);
-  cairo_set_source_rgb(cr, 235 / 255.0, 235 / 255.0, 235 / 255.0);
+  setSource(cr, Color::Label);
   cairo_fill(cr);
   cairo_destroy(cr);
   const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;

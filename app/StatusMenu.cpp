@@ -13,7 +13,7 @@ using platform::MenuItem;
 ControlState stateOf(bool on) { return on ? ControlState::On : ControlState::Off; }
 
 std::shared_ptr<MenuItem> switchItem(const std::string& title, bool on, const MenuItem::Action& action) {
-  auto item = std::make_shared<MenuItem>(title, action, "");
+  auto item = std::make_shared<MenuItem>(title, action);
   item->setState(stateOf(on));
   return item;
 }
@@ -33,7 +33,7 @@ std::shared_ptr<platform::Menu> buildStatusMenu(const Store& store, MenuItem::Ac
   menu->addItem(MenuItem::separatorItem());
   menu->addItem(switchItem("Colors", store.colors.value(), toggleStatus));
   menu->addItem(MenuItem::separatorItem());
-  menu->addItem(std::make_shared<MenuItem>("Quit Velmora", [&application](MenuItem&) { application.terminate(); }, ""));
+  menu->addItem(std::make_shared<MenuItem>("Quit Velmora", [&application](MenuItem&) { application.terminate(); }));
   return menu;
 }
 

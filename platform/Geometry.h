@@ -21,6 +21,5 @@ struct Rect {
 };
 
 inline double rectHeight(const Rect& r) { return r.size.height; }
-inline double rectWidth(const Rect& r) { return r.size.width; }
 
 }  // namespace velmora::platform

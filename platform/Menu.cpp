@@ -2,8 +2,7 @@
 
 namespace velmora::platform {
 
-MenuItem::MenuItem(std::string title, Action action, std::string keyEquivalent)
-    : title_(std::move(title)), action_(std::move(action)), keyEquivalent_(std::move(keyEquivalent)) {}
+MenuItem::MenuItem(std::string title, Action action) : title_(std::move(title)), action_(std::move(action)) {}
 
 std::shared_ptr<MenuItem> MenuItem::separatorItem() {
   std::shared_ptr<MenuItem> item(new MenuItem());

@@ -16,11 +16,10 @@ class MenuItem {
  public:
   using Action = std::function<void(MenuItem&)>;
 
-  MenuItem(std::string title, Action action, std::string keyEquivalent);
+  MenuItem(std::string title, Action action);
   static std::shared_ptr<MenuItem> separatorItem();
 
   const std::string& title() const { return title_; }
-  const std::string& keyEquivalent() const { return keyEquivalent_; }
   bool isSeparator() const { return separator_; }
   ControlState state() const { return state_; }
   // Whether the item was ever given a state, i.e. it is a switch that shows a check mark.
@@ -39,7 +38,6 @@ class MenuItem {
 
   std::string title_;
   Action action_;
-  std::string keyEquivalent_;
   bool separator_ = false;
   ControlState state_ = ControlState::Off;
   bool hasState_ = false;

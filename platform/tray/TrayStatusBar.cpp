@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include "platform/tray/TrayHostProbe.h"
-
 namespace velmora::linux_platform {
 
 namespace {
@@ -24,8 +22,6 @@ TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, platfo
 }
 
 TrayStatusBar::~TrayStatusBar() = default;
-
-bool TrayStatusBar::hostAvailable(sd_bus* bus) { return TrayHostProbe::watcherPresent(bus); }
 
 std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);

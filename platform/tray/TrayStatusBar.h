@@ -24,9 +24,6 @@ class TrayStatusBar : public platform::StatusBar {
                 platform::Appearance appearance = platform::Appearance::Dark);
   ~TrayStatusBar() override;
 
-  // Whether a panel's StatusNotifierWatcher is on the bus now.
-  static bool hostAvailable(sd_bus* bus);
-
   // The bus holds one exported item per process under the protocol's fixed
   // object path; further items are kept but not shown.
   std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override;

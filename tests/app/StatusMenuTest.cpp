@@ -48,7 +48,6 @@ TEST(StatusMenu, HasItsItemsInOrder) {
     EXPECT_EQ(item.isSeparator(), titles[i].empty()) << i;
     if (item.isSeparator()) continue;
     EXPECT_EQ(item.title(), titles[i]);
-    EXPECT_EQ(item.keyEquivalent(), "");
     EXPECT_TRUE(item.isEnabled());
     EXPECT_TRUE(item.hasAction());
     EXPECT_EQ(item.hasState(), titles[i] != "Quit Velmora") << "only the switches show a check mark";

@@ -82,7 +82,7 @@ TEST(StatusItem, ButtonChangesAndLengthReachTheItemHandler) {
 TEST(MenuItem, PerformRunsTheActionWithTheItemAndReportsStateChanges) {
   Menu menu;
   MenuItem* picked = nullptr;
-  auto item = std::make_shared<MenuItem>("CPU", [&](MenuItem& i) { picked = &i; }, "");
+  auto item = std::make_shared<MenuItem>("CPU", [&](MenuItem& i) { picked = &i; });
   menu.addItem(item);
   menu.addItem(MenuItem::separatorItem());
   std::vector<std::string> changed;

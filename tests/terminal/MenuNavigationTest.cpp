@@ -18,7 +18,7 @@ std::shared_ptr<Menu> menuOf(const std::vector<std::string>& entries) {
       continue;
     }
     const bool disabled = entry.front() == '~';
-    auto item = std::make_shared<MenuItem>(disabled ? entry.substr(1) : entry, [](MenuItem&) {}, "");
+    auto item = std::make_shared<MenuItem>(disabled ? entry.substr(1) : entry, [](MenuItem&) {});
     if (disabled) item->setEnabled(false);
     menu->addItem(item);
   }

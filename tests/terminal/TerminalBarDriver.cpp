@@ -64,31 +64,31 @@ int main(int argc, char** argv) {
         if (then) then(picked);
       };
     };
-    menu->addItem(std::make_shared<MenuItem>("Alpha", logged({}), ""));
+    menu->addItem(std::make_shared<MenuItem>("Alpha", logged({})));
     auto beta = std::make_shared<MenuItem>("Beta", logged([](MenuItem& self) {
       self.setState(self.state() == ControlState::On ? ControlState::Off : ControlState::On);
-    }), "");
+    }));
     beta->setState(ControlState::On);
     menu->addItem(beta);
     menu->addItem(MenuItem::separatorItem());
-    auto gamma = std::make_shared<MenuItem>("Gamma", logged({}), "");
+    auto gamma = std::make_shared<MenuItem>("Gamma", logged({}));
     gamma->setEnabled(false);
     menu->addItem(gamma);
     menu->addItem(std::make_shared<MenuItem>("Delta", logged([&](MenuItem&) {
       second->setHidden(true);
       item->setLength(28);
-    }), ""));
+    })));
     menu->addItem(std::make_shared<MenuItem>("Icon", logged([&](MenuItem&) {
       stack->removeFromSuperview();
       item->setLength(squareStatusItemLength);
       item->button()->setImage(Image{"tray_icon", iconFolder});
-    }), ""));
+    })));
     menu->addItem(std::make_shared<MenuItem>("Say", logged([](MenuItem&) {
       std::cout << "said on standard output" << std::endl;
       std::cerr << "said on standard error" << std::endl;
-    }), ""));
+    })));
     menu->addItem(MenuItem::separatorItem());
-    menu->addItem(std::make_shared<MenuItem>("Quit", logged([&](MenuItem&) { sd_event_exit(event, 0); }), ""));
+    menu->addItem(std::make_shared<MenuItem>("Quit", logged([&](MenuItem&) { sd_event_exit(event, 0); })));
     item->setMenu(menu);
     status = sd_event_loop(event);
   }

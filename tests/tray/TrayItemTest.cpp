@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/tray/TrayHostProbe.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayFixture.h"
 
@@ -25,11 +26,11 @@ class TrayItem : public TrayFixture {
 
 TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
   makeTray();
-  EXPECT_TRUE(linux_platform::TrayStatusBar::hostAvailable(itemBus));
+  EXPECT_TRUE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
   ASSERT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 
   stopWatcher();
-  EXPECT_FALSE(linux_platform::TrayStatusBar::hostAvailable(itemBus));
+  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }))
       << watcher->standardOutput();
@@ -38,14 +39,14 @@ TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
 TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
   stopWatcher();
   makeTray();
-  EXPECT_FALSE(linux_platform::TrayStatusBar::hostAvailable(itemBus));
+  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
   EXPECT_TRUE(host->nameHasOwner(service));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 }
 
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
-  EXPECT_FALSE(linux_platform::TrayStatusBar::hostAvailable(nullptr));
+  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(nullptr));
   linux_platform::TrayStatusBar offline(nullptr, bundle);
   TrayModel offlineModel(offline.statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   offlineModel.menu->items()[1]->perform();

@@ -128,7 +128,7 @@ TEST_F(TrayMenu, AnotherMenuIsANewLayout) {
   const std::uint32_t revision = host->menuLayout(service).revision;
   const int layouts = host->signalCount("LayoutUpdated");
   auto other = std::make_shared<platform::Menu>();
-  other->addItem(std::make_shared<platform::MenuItem>("Only", [](platform::MenuItem&) {}, ""));
+  other->addItem(std::make_shared<platform::MenuItem>("Only", [](platform::MenuItem&) {}));
   model->item->setMenu(other);
   settle();
   EXPECT_EQ(host->signalCount("LayoutUpdated"), layouts + 1);
@@ -152,8 +152,7 @@ TEST_F(TrayMenu, AnActionThatReplacesTheMenuRunsToItsEnd) {
         model->item->setMenu(model->menu);
         replacing.reset();
         finished = picked.title() == "Replace";
-      },
-      ""));
+      }));
   model->item->setMenu(replacing);
   settle();
   ASSERT_TRUE(host->menuEvent(service, 1));
@@ -163,7 +162,7 @@ TEST_F(TrayMenu, AnActionThatReplacesTheMenuRunsToItsEnd) {
 
 TEST_F(TrayMenu, UnderscoresInTitlesStayPlainText) {
   auto other = std::make_shared<platform::Menu>();
-  other->addItem(std::make_shared<platform::MenuItem>("Disk_1", [](platform::MenuItem&) {}, ""));
+  other->addItem(std::make_shared<platform::MenuItem>("Disk_1", [](platform::MenuItem&) {}));
   model->item->setMenu(other);
   settle();
   EXPECT_EQ(host->menuLayout(service).children.at(0).text("label"), "Disk__1");

@@ -46,16 +46,16 @@ TrayModel::TrayModel(std::shared_ptr<platform::StatusItem> statusItem, std::file
   const char* itemTitles[] = {"CPU", "Memory", "Disk"};
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     auto entry = std::make_shared<MenuItem>(
-        itemTitles[i], [this, i](MenuItem& picked) { toggleWidget(picked, widgets[i]); }, "");
+        itemTitles[i], [this, i](MenuItem& picked) { toggleWidget(picked, widgets[i]); });
     entry->setState(ControlState::On);
     menu->addItem(entry);
   }
   menu->addItem(MenuItem::separatorItem());
-  auto colorsItem = std::make_shared<MenuItem>("Colors", [this](MenuItem& picked) { toggleColors(picked); }, "");
+  auto colorsItem = std::make_shared<MenuItem>("Colors", [this](MenuItem& picked) { toggleColors(picked); });
   colorsItem->setState(ControlState::Off);
   menu->addItem(colorsItem);
   menu->addItem(MenuItem::separatorItem());
-  menu->addItem(std::make_shared<MenuItem>("Quit Velmora", [this](MenuItem&) { quit = true; }, ""));
+  menu->addItem(std::make_shared<MenuItem>("Quit Velmora", [this](MenuItem&) { quit = true; }));
   item->button()->addSubview(content);
   item->setLength(84);
   item->setMenu(menu);

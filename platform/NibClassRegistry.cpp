@@ -6,27 +6,22 @@ namespace velmora::platform {
 
 namespace {
 
-template <class T>
-NibClassRegistry::Class plainViewClass() {
+// A class whose objects are made empty and then filled by the decoder's `decode`.
+template <class T, auto decode>
+NibClassRegistry::Class decodedClass(NibClassRegistry::Kind kind) {
   NibClassRegistry::Class result;
-  result.kind = NibClassRegistry::Kind::View;
+  result.kind = kind;
   result.initWithCoder = [](const NibDecoder& decoder) -> std::shared_ptr<View> {
-    auto view = std::make_shared<T>();
-    decoder.decodeView(*view);
-    return view;
+    auto object = std::make_shared<T>();
+    (decoder.*decode)(*object);
+    return object;
   };
   return result;
 }
 
-NibClassRegistry::Class textFieldClass() {
-  NibClassRegistry::Class result;
-  result.kind = NibClassRegistry::Kind::TextField;
-  result.initWithCoder = [](const NibDecoder& decoder) -> std::shared_ptr<View> {
-    auto field = std::make_shared<TextField>();
-    decoder.decodeTextField(*field);
-    return field;
-  };
-  return result;
+template <class T>
+NibClassRegistry::Class plainViewClass() {
+  return decodedClass<T, &NibDecoder::decodeView>(NibClassRegistry::Kind::View);
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ NibClassRegistry NibClassRegistry::standard() {
   NibClassRegistry registry;
   registry.add("View", plainViewClass<View>());
   registry.add("StackView", plainViewClass<StackView>());
-  registry.add("TextField", textFieldClass());
+  registry.add("TextField", decodedClass<TextField, &NibDecoder::decodeTextField>(Kind::TextField));
   return registry;
 }
 

@@ -51,10 +51,10 @@ bool OutputCapture::capture(int fd, sd_event* event) {
     return false;
   }
   ::close(ends[1]);
-  auto stream = std::make_unique<Stream>(Stream{fd, original, ends[0], {}});
+  auto stream = std::make_unique<Stream>(Stream{fd, original, ends[0], {}, {}});
   // Without a source the pipe still keeps what fits in it until the end.
-  if (sd_event_add_io(event, &stream->source, stream->pipe, EPOLLIN, onOutput, stream.get()) < 0)
-    stream->source = nullptr;
+  sd_event_source* source = nullptr;
+  if (sd_event_add_io(event, &source, stream->pipe, EPOLLIN, onOutput, stream.get()) >= 0) stream->source.reset(source);
   streams_.push_back(std::move(stream));
   return true;
 }
@@ -80,7 +80,7 @@ OutputCapture::~OutputCapture() {
   std::cout.flush();
   std::cerr.flush();
   for (auto& stream : streams_) {
-    sd_event_source_disable_unref(stream->source);
+    stream->source.reset();
     drain(*stream);
     dup2(stream->original, stream->fd);
     ::close(stream->original);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/bus/BusHandles.h"
+
 namespace velmora::linux_platform {
 
 // While the bar is on the terminal, a line the program prints to standard
@@ -31,7 +33,7 @@ class OutputCapture {
     int original;   // where it went before
     int pipe;       // read end of what it goes to now
     std::string kept;
-    sd_event_source* source = nullptr;
+    EventSource source;
   };
   OutputCapture() = default;
   bool capture(int fd, sd_event* event);

@@ -31,21 +31,21 @@ bool waitUntilReady(sd_bus* bus) {
 }  // namespace
 
 SessionBus::SessionBus() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return;
-  if (!waitUntilReady(bus) || sd_bus_set_method_call_timeout(bus, kMethodCallTimeoutUsec) < 0 ||
-      sd_bus_attach_event(bus, nullptr, SD_EVENT_PRIORITY_NORMAL) < 0) {
-    sd_bus_close_unref(bus);  // no flush: that would wait for the silent peer
+  sd_bus* raw = nullptr;
+  if (sd_bus_open_user(&raw) < 0) return;
+  // Until it is ready, closed without a flush: that would wait for a silent peer.
+  std::unique_ptr<sd_bus, Released<sd_bus_close_unref>> bus(raw);
+  if (!waitUntilReady(raw) || sd_bus_set_method_call_timeout(raw, kMethodCallTimeoutUsec) < 0 ||
+      sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL) < 0)
     return;
-  }
-  bus_ = bus;
+  bus_.reset(bus.release());
 }
 
-SessionBus::~SessionBus() { sd_bus_flush_close_unref(bus_); }
+SessionBus::~SessionBus() = default;
 
 SessionBus::NameRequest SessionBus::requestName(const std::string& bundleId) {
   if (!bus_) return NameRequest::NoBus;
-  const int r = sd_bus_request_name(bus_, bundleId.c_str(), 0);
+  const int r = sd_bus_request_name(bus_.get(), bundleId.c_str(), 0);
   if (r > 0 || r == -EALREADY) return NameRequest::Owned;
   if (r == -EEXIST) return NameRequest::AlreadyOwned;
   return NameRequest::NoBus;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/linux/bus/BusHandles.h"
+
 namespace velmora::linux_platform {
 
 // The program's connection to the user's session bus, served by the thread's
@@ -22,12 +24,13 @@ class SessionBus {
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
 
-  sd_bus* get() const { return bus_; }
+  sd_bus* get() const { return bus_.get(); }
   // Takes `bundleId` as a well-known name, neither queueing for it nor taking it over.
   NameRequest requestName(const std::string& bundleId);
 
  private:
-  sd_bus* bus_ = nullptr;
+  // Flushed on the way out, so what was sent before the end still goes.
+  std::unique_ptr<sd_bus, Released<sd_bus_flush_close_unref>> bus_;
 };
 
 }  // namespace velmora::linux_platform

@@ -36,13 +36,13 @@ class EventLoop::EventTimer : public platform::Timer {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const auto nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
     // Only exhausted memory makes this fail; such a timer never fires and the loop goes on.
-    if (sd_event_add_time(event, &source_, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
-                          &EventTimer::onTime, this) < 0)
-      source_ = nullptr;
-    else
-      sd_event_source_set_enabled(source_, SD_EVENT_ON);  // repeating: moved on at every fire
+    sd_event_source* source = nullptr;
+    if (sd_event_add_time(event, &source, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
+                          &EventTimer::onTime, this) >= 0) {
+      source_.reset(source);
+      sd_event_source_set_enabled(source, SD_EVENT_ON);  // repeating: moved on at every fire
+    }
   }
-  ~EventTimer() override { sd_event_source_disable_unref(source_); }
   EventTimer(const EventTimer&) = delete;
   EventTimer& operator=(const EventTimer&) = delete;
 
@@ -72,21 +72,20 @@ class EventLoop::EventTimer : public platform::Timer {
 
   std::chrono::milliseconds interval_;
   std::function<void()> action_;
-  sd_event_source* source_ = nullptr;
+  EventSource source_;
 };
 
 EventLoop::EventLoop() {
-  int r = sd_event_default(&event_);
+  sd_event* event = nullptr;
+  int r = sd_event_default(&event);
   if (r < 0) fail("sd_event_default", r);
+  event_.reset(event);
   for (int sig : {SIGINT, SIGTERM}) {
     sd_event_source* source = nullptr;
-    r = sd_event_add_signal(event_, &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
-    if (r < 0) {
-      for (auto* s : signalSources_) sd_event_source_disable_unref(s);
-      sd_event_unref(event_);
-      fail("sd_event_add_signal", r);
-    }
-    signalSources_.push_back(source);
+    // On failure the sources added so far and the loop are released with the members.
+    r = sd_event_add_signal(event, &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
+    if (r < 0) fail("sd_event_add_signal", r);
+    signalSources_.emplace_back(source);
   }
 }
 
@@ -102,21 +101,19 @@ EventLoop::~EventLoop() {
   const timespec noWait{};
   while (sigtimedwait(&termination, nullptr, &noWait) > 0) {
   }
-  for (auto* s : signalSources_) sd_event_source_disable_unref(s);
-  sd_event_unref(event_);
 }
 
 platform::Timer& EventLoop::scheduleRepeating(std::chrono::milliseconds interval, std::function<void()> action) {
-  timers_.push_back(std::make_unique<EventTimer>(event_, interval, std::move(action)));
+  timers_.push_back(std::make_unique<EventTimer>(event_.get(), interval, std::move(action)));
   return *timers_.back();
 }
 
 int EventLoop::run() {
-  const int r = sd_event_loop(event_);
+  const int r = sd_event_loop(event_.get());
   return r < 0 ? 1 : r;
 }
 
-void EventLoop::stop(int status) { sd_event_exit(event_, status); }
+void EventLoop::stop(int status) { sd_event_exit(event_.get(), status); }
 
 void EventLoop::onTerminationSignal(std::function<void()> action) { terminationAction_ = std::move(action); }
 

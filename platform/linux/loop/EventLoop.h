@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "platform/linux/bus/BusHandles.h"
 
 namespace velmora::linux_platform {
 
@@ -29,14 +30,15 @@ class EventLoop : public platform::RunLoop {
   // ending the loop with status 0.
   void onTerminationSignal(std::function<void()> action);
 
-  sd_event* event() const { return event_; }
+  sd_event* event() const { return event_.get(); }
 
  private:
   class EventTimer;
   static int onSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
 
-  sd_event* event_ = nullptr;
-  std::vector<sd_event_source*> signalSources_;
+  // Released in the reverse order: timers, signal sources, then the loop.
+  EventLoopRef event_;
+  std::vector<EventSource> signalSources_;
   std::function<void()> terminationAction_;
   std::vector<std::unique_ptr<EventTimer>> timers_;
 };

@@ -17,11 +17,14 @@
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "platform/linux/host/StdoutConsole.h"
 #include "platform/linux/loop/EventLoop.h"
+#include "platform/linux/frontend/FrontEndChoice.h"
+#include "platform/linux/frontend/TrayHostWatch.h"
 #include "platform/linux/loop/EventLoopApplication.h"
 #include "platform/linux/session/LinuxBundle.h"
 #include "platform/linux/session/XdgLoginItems.h"
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
+#include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/TrayHostProbe.h"
 #include "platform/tray/TrayModule.h"
@@ -44,17 +47,35 @@ std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::B
   return tray;
 }
 
-// The tray when a panel shows one; else this terminal when there is one; else
-// the tray all the same, which waits for a panel to appear. Null when none of
-// them can run.
-std::unique_ptr<platform::StatusBar> chooseStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle) {
-  const bool panel = TrayHostProbe::watcherPresent(bus.get());
-  if (panel)
-    if (auto tray = loadTray(bus, bundle)) return tray;
-  if (isatty(STDOUT_FILENO))
-    if (auto terminal = TerminalStatusBar::create(loop.event())) return terminal;
-  if (panel) return nullptr;
-  return loadTray(bus, bundle);
+// The status bar where this session can show it (see chooseFrontEnd), or null
+// after one line on why it could never be seen. A tray without a host gets a
+// watch that says so; a closed terminal or a lost bus under the tray ends the
+// application with status 1.
+std::unique_ptr<platform::StatusBar> openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
+                                                   EventLoopApplication& application,
+                                                   std::unique_ptr<TrayHostWatch>& hostWatch) {
+  const bool host = TrayHostProbe::watcherPresent(bus.get());
+  const TerminalCheck terminal = checkTerminal(STDOUT_FILENO);
+  const auto end = [&application] { application.terminate(1); };
+  FrontEnd frontEnd = chooseFrontEnd(bus.get() != nullptr, host, terminal.usable());
+  std::unique_ptr<platform::StatusBar> statusBar;
+  if (frontEnd == FrontEnd::Tray && !(statusBar = loadTray(bus, bundle)))
+    frontEnd = terminal.usable() ? FrontEnd::Terminal : FrontEnd::None;
+  if (frontEnd == FrontEnd::Terminal && !(statusBar = TerminalStatusBar::create(loop.event(), end)))
+    frontEnd = chooseFrontEnd(bus.get() != nullptr, host, false);
+  if (frontEnd == FrontEnd::WaitForHost) {
+    // A terminal that cannot draw is said apart: it is the user's to mend.
+    if (terminal.state != TerminalCheck::State::NotATerminal)
+      platform::reportError(terminal.problem() + ", so the terminal bar cannot be drawn; " + terminal.remedy());
+    statusBar = loadTray(bus, bundle);
+  }
+  if (frontEnd == FrontEnd::None && !bus.get()) {
+    platform::reportError("no session bus for the tray, and " + terminal.problem() +
+                          ": Velmora could never be seen; " + terminal.remedy());
+  }
+  if (statusBar && (frontEnd == FrontEnd::Tray || frontEnd == FrontEnd::WaitForHost))
+    hostWatch = std::make_unique<TrayHostWatch>(bus.get(), loop.event(), host, end);
+  return statusBar;
 }
 
 }  // namespace
@@ -84,9 +105,10 @@ int main() {
   ProcHostCounters host;
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
-  const auto statusBar = chooseStatusBar(bus, loop, bundle);
-  if (!statusBar) return 1;
   EventLoopApplication application(loop);
+  std::unique_ptr<TrayHostWatch> hostWatch;
+  const auto statusBar = openStatusBar(bus, loop, bundle, application, hostWatch);
+  if (!statusBar) return 1;
 
   const AppServices services{*statusBar, bundle, workspace,  notificationCenter, loginItems, application,
                              host,       fileSystem, loop, console, []() -> Store& { return Store::shared(); }};

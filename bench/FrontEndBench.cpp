@@ -87,7 +87,7 @@ void TerminalRedraw(benchmark::State& state) {
   std::size_t written = 0;
   {
     Display display;
-    auto bar = linux_platform::TerminalStatusBar::create(event);
+    auto bar = linux_platform::TerminalStatusBar::create(event, {});
     if (!bar) {
       state.SkipWithError("no terminal");
       sd_event_unref(event);

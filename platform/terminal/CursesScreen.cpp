@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/terminal/TerminalProbe.h"
+#include "platform/terminal/Utf8Text.h"
 
 
 namespace velmora::linux_platform {
@@ -40,7 +41,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   // Text is UTF-8 when the user's locale says so; numbers never go through it.
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (!terminalCanBeDrawn(fileno(output))) return nullptr;
+  if (!checkTerminal(fileno(output)).usable()) return nullptr;
   // newterm, unlike initscr, returns nothing instead of ending the process.
   SCREEN* screen = newterm(nullptr, output, input);
   if (!screen) return nullptr;
@@ -49,14 +50,14 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Keys and mouse reports are read by the bar itself, never by curses, whose
+  // reads wait for the rest of a report; curses only asks the terminal to send
+  // them (keypad transmit mode, mouse reporting).
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
   curs_set(0);
-  set_escdelay(25);
   // Each update is a few cells; asking the input for pending keys first costs
   // a system call every time and saves nothing.
   typeahead(-1);
-  mouseinterval(0);
   mousemask(BUTTON1_PRESSED, nullptr);
   opened->setUpColors();
   return opened;
@@ -103,6 +104,9 @@ void CursesScreen::followTerminalSize() {
   if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     terminalRows_ = size.ws_row;
     resizeterm(size.ws_row, size.ws_col);
+    // The terminal may have kept, moved or cut what it showed; the next update
+    // clears it and draws everything anew, so nothing of the old size stays.
+    clearok(curscr, TRUE);
   }
 }
 
@@ -111,16 +115,6 @@ void CursesScreen::keepRows(int rows) {
   // resize_term, unlike resizeterm, takes the kept rows as still showing what
   // was drawn, so nothing is sent again.
   if (rows != LINES) resize_term(rows, COLS);
-}
-
-int CursesScreen::nextKey() { return wgetch(stdscr); }
-
-bool CursesScreen::lastPress(int& row, int& column) {
-  MEVENT event;
-  if (getmouse(&event) != OK || !(event.bstate & BUTTON1_PRESSED)) return false;
-  row = event.y;
-  column = event.x;
-  return true;
 }
 
 void CursesScreen::clear() { werase(stdscr); }
@@ -133,18 +127,18 @@ void CursesScreen::clearRows(int first, int count) {
 }
 
 void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {
-  if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;
-  const attr_t attrs = attributes(color, bold);
-  attron(attrs);
-  mvaddnstr(row, column, text.data(), static_cast<int>(text.size()));
-  attroff(attrs);
+  drawClipped(row, column, text, attributes(color, bold));
 }
 
-void CursesScreen::drawHint(int row, int column, std::string_view text) {
+void CursesScreen::drawHint(int row, int column, std::string_view text) { drawClipped(row, column, text, A_DIM); }
+
+void CursesScreen::drawClipped(int row, int column, std::string_view text, attr_t attrs) {
   if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;
-  attron(A_DIM);
-  mvaddnstr(row, column, text.data(), static_cast<int>(text.size()));
-  attroff(A_DIM);
+  // Text that reached the right edge would go on in the next row.
+  const std::string shown = utf8Prefix(text, COLS - column);
+  attron(attrs);
+  mvaddnstr(row, column, shown.data(), static_cast<int>(shown.size()));
+  attroff(attrs);
 }
 
 void CursesScreen::drawRule(int row) {
@@ -175,9 +169,9 @@ void CursesScreen::drawMenu(const platform::Menu& menu, const MenuFrame& frame, 
     if (!item.isEnabled()) attrs |= A_DIM;
     attron(attrs);
     mvhline(row, frame.left + 1, ' ', inner);
-    if (item.state() == platform::ControlState::On) mvaddstr(row, frame.left + 2, unicode_ ? "\u2713" : "x");
-    mvaddnstr(row, frame.left + MenuFrame::titleOffset, item.title().data(), static_cast<int>(item.title().size()));
     attroff(attrs);
+    if (item.state() == platform::ControlState::On) drawClipped(row, frame.left + 2, unicode_ ? "\u2713" : "x", attrs);
+    drawClipped(row, frame.left + MenuFrame::titleOffset, item.title(), attrs);
   }
   mvaddch(bottom, frame.left, ACS_LLCORNER);
   mvhline(bottom, frame.left + 1, ACS_HLINE, inner);

@@ -13,8 +13,9 @@
 
 namespace velmora::linux_platform {
 
-// The terminal under curses: cbreak input without echo, keypad and mouse
-// reporting, no cursor, the alternate screen. Closing it (the destructor)
+// The terminal under curses, for output only: cbreak input without echo,
+// keypad and mouse reporting asked of the terminal, no cursor, the alternate
+// screen. Everything drawn is cut at the screen's edges. Closing it (the destructor)
 // gives the terminal back as it was.
 class CursesScreen {
  public:
@@ -36,10 +37,6 @@ class CursesScreen {
   void keepRows(int rows);
   int terminalRows() const { return terminalRows_; }
   int rows() const;
-  // The next key, KEY_MOUSE, or ERR when none is waiting.
-  int nextKey();
-  // The cell of the last KEY_MOUSE press; false for any other mouse event.
-  bool lastPress(int& row, int& column);
 
   void clear();
   // Blanks `count` whole rows from `first`, leaving the rest as drawn.
@@ -54,6 +51,8 @@ class CursesScreen {
  private:
   CursesScreen(SCREEN* screen, int outputFd, bool unicode);
   void setUpColors();
+  // Draws `text` from the cell on, cut at the right edge; nothing off screen.
+  void drawClipped(int row, int column, std::string_view text, attr_t attrs);
   attr_t attributes(platform::Color color, bool bold) const;
 
   SCREEN* screen_;

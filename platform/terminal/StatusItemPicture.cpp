@@ -36,7 +36,23 @@ StatusItemPicture StatusItemPicture::of(platform::StatusItem& item, const std::v
 
 void StatusItemPicture::addIcon(const std::vector<std::string>& icon) {
   for (std::size_t row = 0; row < icon.size() && row < rows; ++row)
-    if (!icon[row].empty()) runs_.push_back({static_cast<int>(row), 0, icon[row]});
+    if (!icon[row].empty()) add({static_cast<int>(row), 0, icon[row]}, width_);
+}
+
+void StatusItemPicture::add(TextRun run, int pieceEnd) {
+  runs_.push_back(std::move(run));
+  pieceEnds_.push_back(pieceEnd);
+}
+
+StatusItemPicture StatusItemPicture::fitted(int columns) const {
+  if (width_ <= columns) return *this;
+  StatusItemPicture cut;
+  for (std::size_t i = 0; i < runs_.size(); ++i)
+    if (pieceEnds_[i] <= columns) {
+      cut.add(runs_[i], pieceEnds_[i]);
+      cut.width_ = std::max(cut.width_, pieceEnds_[i]);
+    }
+  return cut;
 }
 
 // Walks the tree in drawing order; a view shows only inside every ancestor's frame.
@@ -63,7 +79,7 @@ void StatusItemPicture::addLabels(const platform::View& view, double originX, do
     std::string shown = utf8Prefix(text, std::max(0, right - column));
     if (skip > 0) shown = shown.substr(utf8Prefix(shown, skip).size());
     const int row = std::clamp(static_cast<int>(std::floor((y + frame.size.height / 2) / pointsPerRow)), 0, rows - 1);
-    if (!shown.empty()) runs_.push_back({row, column + skip, shown, field->textColor(), field->isBold()});
+    if (!shown.empty()) add({row, column + skip, shown, field->textColor(), field->isBold()}, clipRight);
   }
   for (const auto& subview : view.subviews()) addLabels(*subview, x, y, left, right);
 }

@@ -21,6 +21,10 @@ class StatusItemPicture {
   // `icon` is the text form of the button's image, one line per row.
   static StatusItemPicture of(platform::StatusItem& item, const std::vector<std::string>& icon);
 
+  // At most `columns` wide: the widgets (each label's container) that fit,
+  // whole, from the left; those further right are left out.
+  StatusItemPicture fitted(int columns) const;
+
   int width() const { return width_; }
   const std::vector<TextRun>& runs() const { return runs_; }
   bool operator==(const StatusItemPicture&) const = default;
@@ -28,9 +32,12 @@ class StatusItemPicture {
  private:
   void addLabels(const platform::View& view, double originX, double originY, int clipLeft, int clipRight);
   void addIcon(const std::vector<std::string>& icon);
+  void add(TextRun run, int pieceEnd);
 
   int width_ = 0;
   std::vector<TextRun> runs_;
+  // For each run, the column after the widget it belongs to.
+  std::vector<int> pieceEnds_;
 };
 
 }  // namespace velmora::linux_platform

@@ -1,11 +1,15 @@
 #include "platform/terminal/TerminalStatusBar.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/ErrorReport.h"
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
 
@@ -13,59 +17,86 @@ namespace velmora::linux_platform {
 
 namespace {
 
-constexpr int escapeKey = 27;
 constexpr std::string_view appName = "Velmora";
 constexpr std::string_view hint = "click or Enter: menu";
-
-bool isConfirmKey(int key) { return key == '\r' || key == '\n' || key == KEY_ENTER || key == ' '; }
+// How long an Esc waits for the rest of a sequence before it counts as the key.
+constexpr std::uint64_t escapeSettleUsec = 100'000;
 
 bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<StatusItemPicture>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.width() == y.width(); });
 }
 
+// The terminal on `fd`, opened anew for reading: a file description of its
+// own, so its reads never wait while the shell's stay as they were.
+std::FILE* openForReading(int fd, int& error) {
+  char path[PATH_MAX];
+  error = ttyname_r(fd, path, sizeof path);
+  if (error != 0) return nullptr;
+  const int input = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (input < 0) {
+    error = errno;
+    return nullptr;
+  }
+  std::FILE* file = fdopen(input, "r");
+  if (!file) {
+    error = errno;
+    ::close(input);
+  }
+  return file;
+}
+
 }  // namespace
 
-std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event) {
+std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event, std::function<void()> closed) {
   if (!isatty(STDOUT_FILENO)) return nullptr;
   // Size changes reach the loop as events; curses' own handler never runs.
   sigset_t winch, previous;
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   if (pthread_sigmask(SIG_BLOCK, &winch, &previous) != 0) return nullptr;
+  // Keys and clicks come from the terminal the bar is drawn on.
+  int error = 0;
+  File input(openForReading(STDOUT_FILENO, error));
+  if (!input) platform::reportErrno(error, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
   auto capture = OutputCapture::start(event);
-  auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, stdin);
+  auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, input ? input.get() : stdin);
   if (!screen) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return nullptr;
   }
-  std::unique_ptr<TerminalStatusBar> bar(new TerminalStatusBar(std::move(capture), std::move(screen)));
+  std::unique_ptr<TerminalStatusBar> bar(
+      new TerminalStatusBar(std::move(input), std::move(capture), std::move(screen), std::move(closed)));
   if (!bar->attach(event)) return nullptr;
   return bar;
 }
 
-TerminalStatusBar::TerminalStatusBar(std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen)
-    : capture_(std::move(capture)), screen_(std::move(screen)) {}
+TerminalStatusBar::TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture,
+                                     std::unique_ptr<CursesScreen> screen, std::function<void()> closed)
+    : input_(std::move(input)), capture_(std::move(capture)), screen_(std::move(screen)), closed_(std::move(closed)) {}
 
 bool TerminalStatusBar::attach(sd_event* event) {
-  if (sd_event_add_defer(event, &redraw_, onRedraw, this) < 0) return false;
+  sd_event_source* source = nullptr;
+  if (sd_event_add_defer(event, &source, onRedraw, this) < 0) return false;
+  redrawSource_.reset(source);
   // Redraw after every other event of the same wakeup, so timers due together
   // give one redraw.
-  sd_event_source_set_priority(redraw_, SD_EVENT_PRIORITY_IDLE);
-  sd_event_source_set_enabled(redraw_, SD_EVENT_ONESHOT);
+  sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE);
+  sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
   // Without these the bar still shows, it only keeps its size or takes no input.
-  if (sd_event_add_signal(event, &resize_, SIGWINCH, onResize, this) < 0) resize_ = nullptr;
-  if (isatty(STDIN_FILENO) && sd_event_add_io(event, &input_, STDIN_FILENO, EPOLLIN, onInput, this) < 0)
-    input_ = nullptr;
+  if (sd_event_add_signal(event, &source, SIGWINCH, onResize, this) >= 0) resizeSource_.reset(source);
+  if (!input_) return true;
+  if (sd_event_add_io(event, &source, fileno(input_.get()), EPOLLIN, onInput, this) >= 0) inputSource_.reset(source);
+  if (sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, escapeSettleUsec, 0, onSettle, this) >= 0) {
+    settleSource_.reset(source);
+    sd_event_source_set_enabled(source, SD_EVENT_OFF);
+  }
   return true;
 }
 
 TerminalStatusBar::~TerminalStatusBar() {
   for (auto& item : items_) item->setChangeHandler({});
   if (open_) open_->menu->setItemChangeHandler({});
-  sd_event_source_disable_unref(input_);
-  sd_event_source_disable_unref(resize_);
-  sd_event_source_disable_unref(redraw_);
 }
 
 std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(double length) {
@@ -76,15 +107,55 @@ std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(do
   return item;
 }
 
-int TerminalStatusBar::onInput(sd_event_source* source, int, std::uint32_t events, void* self) {
-  auto& bar = *static_cast<TerminalStatusBar*>(self);
-  if (events & (EPOLLHUP | EPOLLERR)) {
-    // The terminal went away; nothing more will come from it.
-    sd_event_source_set_enabled(source, SD_EVENT_OFF);
-    return 0;
-  }
-  for (int key = bar.screen_->nextKey(); key != ERR; key = bar.screen_->nextKey()) bar.handleKey(key);
+int TerminalStatusBar::onInput(sd_event_source*, int, std::uint32_t, void* self) {
+  // A hang-up shows as a read that ends or fails, after whatever came before it.
+  static_cast<TerminalStatusBar*>(self)->readInput();
   return 0;
+}
+
+void TerminalStatusBar::readInput() {
+  char buffer[256];
+  while (true) {
+    const ssize_t n = ::read(fileno(input_.get()), buffer, sizeof buffer);
+    if (n > 0) {
+      handle(decoder_.feed({buffer, static_cast<std::size_t>(n)}));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    terminalClosed(n == 0 ? 0 : errno);
+    return;
+  }
+  if (settleSource_ && decoder_.escapePending()) {
+    sd_event_source_set_time_relative(settleSource_.get(), escapeSettleUsec);
+    sd_event_source_set_enabled(settleSource_.get(), SD_EVENT_ONESHOT);
+  }
+}
+
+int TerminalStatusBar::onSettle(sd_event_source*, std::uint64_t, void* self) {
+  auto& bar = *static_cast<TerminalStatusBar*>(self);
+  bar.handle(bar.decoder_.settle());
+  return 0;
+}
+
+void TerminalStatusBar::terminalClosed(int error) {
+  // Nothing more will come from it; its source must not wake the loop again.
+  inputSource_.reset();
+  settleSource_.reset();
+  if (error == 0 || error == EIO)
+    platform::reportError("the terminal was closed; ending");
+  else
+    platform::reportErrno(error, "the terminal cannot be read; ending");
+  if (closed_) closed_();
+}
+
+void TerminalStatusBar::handle(const std::vector<InputEvent>& events) {
+  for (const auto& event : events) {
+    if (event.kind == InputEvent::Kind::Press)
+      handleClick(event.row, event.column);
+    else
+      handleKey(event.kind);
+  }
 }
 
 int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*, void* self) {
@@ -100,7 +171,7 @@ int TerminalStatusBar::onRedraw(sd_event_source*, void* self) {
 }
 
 void TerminalStatusBar::setNeedsRedraw() {
-  if (redraw_) sd_event_source_set_enabled(redraw_, SD_EVENT_ONESHOT);
+  if (redrawSource_) sd_event_source_set_enabled(redrawSource_.get(), SD_EVENT_ONESHOT);
 }
 
 void TerminalStatusBar::setNeedsLayout() {
@@ -108,14 +179,17 @@ void TerminalStatusBar::setNeedsLayout() {
   setNeedsRedraw();
 }
 
+// Each item in the room the items to its right leave, one column between two.
 std::vector<StatusItemPicture> TerminalStatusBar::pictures() {
   std::vector<StatusItemPicture> result;
   result.reserve(items_.size());
   static const std::vector<std::string> noIcon;
+  int room = screen_->columns();
   for (auto& item : items_) {
     platform::StatusBarButton* button = item->button();
     const auto& icon = button && button->image() ? iconText(*button->image()) : noIcon;
-    result.push_back(StatusItemPicture::of(*item, icon));
+    result.push_back(StatusItemPicture::of(*item, icon).fitted(std::max(0, room)));
+    room -= result.back().width() + 1;
   }
   return result;
 }
@@ -140,13 +214,23 @@ void TerminalStatusBar::redraw() {
     screen_->keepRows(std::max(rowsInUse, screen_->rows()));
     screen_->clear();
   }
-  screen_->drawText(0, 1, appName, platform::Color::Label, true);
+  // One row high, the bar shows each item's lower row (the figures) in it.
+  const bool oneRow = screen_->terminalRows() < StatusItemPicture::rows;
   const int firstItem = drawn_.empty() ? screen_->columns() : itemLeft(drawn_.size() - 1);
+  if (1 + utf8Columns(appName) + 1 <= firstItem) screen_->drawText(0, 1, appName, platform::Color::Label, true);
   if (1 + utf8Columns(hint) + 2 <= firstItem) screen_->drawHint(1, 1, hint);
   for (std::size_t i = 0; i < drawn_.size(); ++i) {
     const int left = itemLeft(i);
-    for (const auto& run : drawn_[i].runs())
-      screen_->drawText(run.row, left + run.column, run.text, run.color, run.bold);
+    const auto& runs = drawn_[i].runs();
+    const bool hasLowerRow = std::any_of(runs.begin(), runs.end(), [](const TextRun& run) { return run.row > 0; });
+    for (const auto& run : runs) {
+      int row = run.row;
+      if (oneRow) {
+        if (row != (hasLowerRow ? 1 : 0)) continue;
+        row = 0;
+      }
+      screen_->drawText(row, left + run.column, run.text, run.color, run.bold);
+    }
   }
   if (!barOnly) {
     screen_->drawRule(StatusItemPicture::rows);
@@ -157,7 +241,10 @@ void TerminalStatusBar::redraw() {
 }
 
 int TerminalStatusBar::itemLeft(std::size_t index) const {
-  int right = screen_->columns() - 1;
+  int total = -1;
+  for (const auto& picture : drawn_) total += picture.width() + 1;
+  // One column to spare at the right end, where there is room for it.
+  int right = total < screen_->columns() ? screen_->columns() - 1 : screen_->columns();
   for (std::size_t i = 0; i < index; ++i) right -= drawn_[i].width() + 1;
   return right - drawn_[index].width();
 }
@@ -166,26 +253,18 @@ MenuFrame TerminalStatusBar::menuFrame() const {
   return MenuFrame::place(*open_->menu, itemLeft(open_->item), StatusItemPicture::rows, screen_->columns());
 }
 
-void TerminalStatusBar::handleKey(int key) {
-  if (key == KEY_MOUSE) {
-    int row = 0, column = 0;
-    if (screen_->lastPress(row, column)) handleClick(row, column);
-    return;
-  }
-  if (key == KEY_RESIZE) {
-    setNeedsLayout();
-    return;
-  }
+void TerminalStatusBar::handleKey(InputEvent::Kind key) {
+  using Kind = InputEvent::Kind;
   if (!open_) {
-    if (isConfirmKey(key) && !drawn_.empty()) openMenu(0);
+    if (key == Kind::Confirm && !drawn_.empty()) openMenu(0);
     return;
   }
-  if (key == escapeKey) {
+  if (key == Kind::Escape) {
     closeMenu();
-  } else if (key == KEY_UP || key == KEY_DOWN) {
-    key == KEY_UP ? open_->selection.moveUp() : open_->selection.moveDown();
+  } else if (key == Kind::Up || key == Kind::Down) {
+    key == Kind::Up ? open_->selection.moveUp() : open_->selection.moveDown();
     setNeedsLayout();
-  } else if (isConfirmKey(key) && open_->selection.index()) {
+  } else if (key == Kind::Confirm && open_->selection.index()) {
     pick(*open_->selection.index());
   }
 }
@@ -201,7 +280,8 @@ void TerminalStatusBar::handleClick(int row, int column) {
     if (!frame.contains(row, column)) closeMenu();
     return;
   }
-  if (row < 0 || row >= StatusItemPicture::rows) return;
+  const int barRows = std::min(StatusItemPicture::rows, screen_->terminalRows());
+  if (row < 0 || row >= barRows) return;
   for (std::size_t i = 0; i < drawn_.size(); ++i) {
     const int left = itemLeft(i);
     if (column >= left && column < left + drawn_[i].width()) {

@@ -3,17 +3,21 @@
 #include <systemd/sd-event.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/StatusBar.h"
+#include "platform/linux/bus/BusHandles.h"
 #include "platform/terminal/CursesScreen.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"
 #include "platform/terminal/OutputCapture.h"
 #include "platform/terminal/StatusItemPicture.h"
+#include "platform/terminal/TerminalInput.h"
 
 namespace velmora::linux_platform {
 
@@ -22,10 +26,17 @@ namespace velmora::linux_platform {
 // opens the item's menu below it; arrows move, Enter, Space or a click picks,
 // Esc or a click elsewhere closes. It redraws once per loop iteration in which
 // something it shows changed, and gives the terminal back when destroyed.
+//
+// Where the terminal is too narrow, the hint goes first, then the title, then
+// whole widgets from the right end of each item; a terminal one row high shows
+// the figures without their titles. A menu that does not fit is cut at the
+// terminal's edges and still works with the keys.
 class TerminalStatusBar : public platform::StatusBar {
  public:
-  // Nothing when standard output is no terminal curses can drive.
-  static std::unique_ptr<TerminalStatusBar> create(sd_event* event);
+  // Nothing when standard output is no terminal curses can drive. `closed`
+  // runs, once, when the terminal has gone away (its reads fail or end); the
+  // bar has said so on standard error by then.
+  static std::unique_ptr<TerminalStatusBar> create(sd_event* event, std::function<void()> closed);
   ~TerminalStatusBar() override;
   TerminalStatusBar(const TerminalStatusBar&) = delete;
   TerminalStatusBar& operator=(const TerminalStatusBar&) = delete;
@@ -38,38 +49,48 @@ class TerminalStatusBar : public platform::StatusBar {
     std::shared_ptr<platform::Menu> menu;
     MenuSelection selection;
   };
+  using File = std::unique_ptr<std::FILE, Released<std::fclose>>;
 
-  TerminalStatusBar(std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen);
+  TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen,
+                    std::function<void()> closed);
   bool attach(sd_event* event);
   static int onInput(sd_event_source* source, int fd, std::uint32_t events, void* self);
+  static int onSettle(sd_event_source* source, std::uint64_t usec, void* self);
   static int onResize(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
   static int onRedraw(sd_event_source* source, void* self);
 
+  void readInput();
+  void terminalClosed(int error);
+  void handle(const std::vector<InputEvent>& events);
   void setNeedsRedraw();
   void setNeedsLayout();
   void redraw();
   std::vector<StatusItemPicture> pictures();
   int itemLeft(std::size_t index) const;
   MenuFrame menuFrame() const;
-  void handleKey(int key);
+  void handleKey(InputEvent::Kind key);
   void handleClick(int row, int column);
   void openMenu(std::size_t item);
   void closeMenu();
   void pick(std::size_t index);
   const std::vector<std::string>& iconText(const platform::Image& image);
 
-  // Declared first so it ends last, once the screen has given the terminal back.
+  // Declared first so they end last, once the screen has given the terminal back.
+  File input_;
   std::unique_ptr<OutputCapture> capture_;
   std::unique_ptr<CursesScreen> screen_;
+  std::function<void()> closed_;
+  TerminalInput decoder_;
   std::vector<std::shared_ptr<platform::StatusItem>> items_;
   std::vector<StatusItemPicture> drawn_;
   bool layoutChanged_ = true;
   std::optional<OpenMenu> open_;
   std::optional<platform::Image> icon_;
   std::vector<std::string> iconLines_;
-  sd_event_source* input_ = nullptr;
-  sd_event_source* resize_ = nullptr;
-  sd_event_source* redraw_ = nullptr;
+  EventSource inputSource_;
+  EventSource settleSource_;
+  EventSource resizeSource_;
+  EventSource redrawSource_;
 };
 
 }  // namespace velmora::linux_platform

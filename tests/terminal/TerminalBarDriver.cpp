@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
   int status = 0;
   {
-    auto bar = TerminalStatusBar::create(event);
+    auto bar = TerminalStatusBar::create(event, [event] { sd_event_exit(event, 1); });
     if (!bar) {
       std::fputs("terminal_bar_driver: no terminal\n", stderr);
       return 2;

@@ -14,12 +14,12 @@ int EventLoopApplication::run(platform::ApplicationDelegate& delegate) {
   return loop_.run();
 }
 
-void EventLoopApplication::terminate() {
+void EventLoopApplication::terminate(int status) {
   // A second request (a signal after the quit item) must not tell the delegate twice.
   if (terminating_) return;
   terminating_ = true;
   if (delegate_) delegate_->applicationWillTerminate();
-  loop_.stop(0);
+  loop_.stop(status);
 }
 
 }  // namespace velmora::linux_platform

@@ -17,7 +17,9 @@ class EventLoopApplication : public platform::Application {
   // Tells the delegate that launching has finished, then runs the loop until the
   // application terminates; returns the loop's exit status.
   int run(platform::ApplicationDelegate& delegate);
-  void terminate() override;
+  void terminate() override { terminate(0); }
+  // The same end, with the status the program exits with.
+  void terminate(int status);
 
  private:
   EventLoop& loop_;

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace velmora::linux_platform {
+
+// Where the status item can be seen in this session.
+enum class FrontEnd {
+  Tray,         // a host shows StatusNotifierItems
+  Terminal,     // the bar at the top of this terminal
+  WaitForHost,  // the tray all the same, waiting for a host to appear
+  None,         // nowhere: no session bus, no terminal
+};
+
+// The tray whenever a host shows it; otherwise this terminal when it can draw
+// the bar; otherwise, on a session bus, the tray, waiting for a host (at login
+// the panel may start after Velmora).
+FrontEnd chooseFrontEnd(bool sessionBus, bool trayHost, bool usableTerminal);
+
+}  // namespace velmora::linux_platform

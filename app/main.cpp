@@ -47,35 +47,45 @@ std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::B
   return tray;
 }
 
-// The status bar where this session can show it (see chooseFrontEnd), or null
-// after one line on why it could never be seen. A tray without a host gets a
-// watch that says so; a closed terminal or a lost bus under the tray ends the
-// application with status 1.
-std::unique_ptr<platform::StatusBar> openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
-                                                   EventLoopApplication& application,
-                                                   std::unique_ptr<TrayHostWatch>& hostWatch) {
-  const bool host = TrayHostProbe::watcherPresent(bus.get());
-  const TerminalCheck terminal = checkTerminal(STDOUT_FILENO);
-  const auto end = [&application] { application.terminate(1); };
-  FrontEnd frontEnd = chooseFrontEnd(bus.get() != nullptr, host, terminal.usable());
-  std::unique_ptr<platform::StatusBar> statusBar;
-  if (frontEnd == FrontEnd::Tray && !(statusBar = loadTray(bus, bundle)))
-    frontEnd = terminal.usable() ? FrontEnd::Terminal : FrontEnd::None;
-  if (frontEnd == FrontEnd::Terminal && !(statusBar = TerminalStatusBar::create(loop.event(), end)))
-    frontEnd = chooseFrontEnd(bus.get() != nullptr, host, false);
-  if (frontEnd == FrontEnd::WaitForHost) {
-    // A terminal that cannot draw is said apart: it is the user's to mend.
-    if (terminal.state != TerminalCheck::State::NotATerminal)
-      platform::reportError(terminal.problem() + ", so the terminal bar cannot be drawn; " + terminal.remedy());
-    statusBar = loadTray(bus, bundle);
-  }
-  if (frontEnd == FrontEnd::None && !bus.get()) {
-    platform::reportError("no session bus for the tray, and " + terminal.problem() +
-                          ": Velmora could never be seen; " + terminal.remedy());
-  }
-  if (statusBar && (frontEnd == FrontEnd::Tray || frontEnd == FrontEnd::WaitForHost))
-    hostWatch = std::make_unique<TrayHostWatch>(bus.get(), loop.event(), host, end);
-  return statusBar;
+// The status bar in the front end this session allows (see chooseFrontEnd).
+struct ChosenStatusBar {
+  std::unique_ptr<platform::StatusBar> bar;  // null after one line on why it could never be seen
+  FrontEnd frontEnd;
+  bool host;
+  TerminalCheck terminal;
+};
+
+ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
+                              EventLoopApplication& application) {
+  ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
+                         checkTerminal(STDOUT_FILENO)};
+  const bool sessionBus = bus.get() != nullptr;
+  chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, chosen.terminal.usable());
+  if (chosen.frontEnd == FrontEnd::Tray && !(chosen.bar = loadTray(bus, bundle)))
+    chosen.frontEnd = chosen.terminal.usable() ? FrontEnd::Terminal : FrontEnd::None;
+  // A closed terminal ends the program: nobody can see the bar any more.
+  if (chosen.frontEnd == FrontEnd::Terminal &&
+      !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
+    chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false);
+  if (chosen.frontEnd == FrontEnd::WaitForHost) chosen.bar = loadTray(bus, bundle);
+  if (chosen.frontEnd == FrontEnd::None && !sessionBus)
+    platform::reportError("no session bus for the tray, and " + chosen.terminal.problem() +
+                          ": Velmora could never be seen; " + chosen.terminal.remedy());
+  return chosen;
+}
+
+// For the tray: says what keeps it unseen, and ends the program with status 1
+// when the session bus goes away. Nothing for the terminal bar, which goes on
+// without a bus.
+std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionBus& bus, EventLoop& loop,
+                                         EventLoopApplication& application) {
+  if (chosen.frontEnd == FrontEnd::Terminal) return nullptr;
+  // A terminal that cannot draw is said apart: it is the user's to mend.
+  if (chosen.terminal.state != TerminalCheck::State::NotATerminal && !chosen.terminal.usable())
+    platform::reportError(chosen.terminal.problem() + ", so the terminal bar cannot be drawn; " +
+                          chosen.terminal.remedy());
+  return std::make_unique<TrayHostWatch>(bus.get(), loop.event(), chosen.host,
+                                         [&application] { application.terminate(1); });
 }
 
 }  // namespace
@@ -106,14 +116,14 @@ int main() {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   EventLoopApplication application(loop);
-  std::unique_ptr<TrayHostWatch> hostWatch;
-  const auto statusBar = openStatusBar(bus, loop, bundle, application, hostWatch);
-  if (!statusBar) return 1;
+  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application);
+  if (!statusBar.bar) return 1;
 
-  const AppServices services{*statusBar, bundle, workspace,  notificationCenter, loginItems, application,
+  const AppServices services{*statusBar.bar, bundle, workspace,  notificationCenter, loginItems, application,
                              host,       fileSystem, loop, console, []() -> Store& { return Store::shared(); }};
   const auto delegate = AppDelegate::create(services);
   if (!delegate) return 1;
+  const auto trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);
   if (delegate->launchFailure()) {
     std::cerr << *delegate->launchFailure() << std::endl;

@@ -43,9 +43,10 @@ TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
   }
 }
 
-// A terminal of a type nobody knows cannot show the bar; Velmora then runs
-// for the tray, as without a terminal, and still ends in order.
-TEST(VelmoraStart, UnknownTerminalTypeLeavesTheTerminalAlone) {
+// A terminal of a type nobody knows cannot show the bar; Velmora then says
+// which and what to do, waits for a tray host as without a terminal, and still
+// ends in order.
+TEST(VelmoraStart, UnknownTerminalTypeIsNamedWhileItWaitsForATray) {
   TempHome home;
   PrivateSessionBus bus;
   const auto pidFile = home.home() / "velmora.pid";
@@ -53,10 +54,16 @@ TEST(VelmoraStart, UnknownTerminalTypeLeavesTheTerminalAlone) {
                                     "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sh");
   const pid_t pid = waitForPidFile(pidFile);
   ASSERT_GT(pid, 0);
+  ASSERT_TRUE(tmux.waitForText("velmora: no StatusNotifierItem host")) << tmux.capture();
   // Long enough for a first sample and a first redraw.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(processAlive(pid));
-  EXPECT_EQ(tmux.capture().find_first_not_of(" \n"), std::string::npos) << tmux.capture();
+  std::string screen = tmux.capture();
+  EXPECT_EQ(screen.find("CPU"), std::string::npos) << "no bar is drawn\n" << screen;
+  std::erase(screen, '\n');
+  EXPECT_EQ(screen.find("velmora: TERM=no-such-terminal is unknown to terminfo, so the terminal bar cannot be drawn"),
+            0u)
+      << screen;
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
   endProcess(pid);

@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
@@ -34,7 +36,9 @@ std::vector<std::string> lines(const std::string& screen) {
 class VelmoraInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux = std::make_unique<TmuxSession>(home.home(), "env LC_ALL=C.UTF-8 PS1='$ ' sh", columns, 24);
+    // With this TERM, curses on Debian asks the terminal for SGR mouse reports.
+    tmux = std::make_unique<TmuxSession>(home.home(), "env LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$ ' sh",
+                                         columns, 24);
     start();
   }
   void TearDown() override {
@@ -176,6 +180,136 @@ TEST_F(VelmoraInTerminal, ASecondVelmoraLeavesAtOnce) {
   ASSERT_EQ(second.waitForExit(std::chrono::seconds(10)), 0);
   EXPECT_EQ(second.standardError(), "Velmora is already running.\n");
   EXPECT_TRUE(processAlive(pid));
+}
+
+// Busy loops that keep the processor figure moving, ended by PID with the test.
+struct ProcessorLoad {
+  ProcessorLoad() {
+    for (auto& loop : loops) loop = std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"});
+  }
+  std::unique_ptr<ChildProcess> loops[2];
+};
+
+// Whether the figures row changes within a few seconds, as it does once a
+// second while the loop runs.
+bool figuresChange(TmuxSession& tmux) {
+  const std::string before = lines(tmux.capture())[1];
+  return tmux.waitFor([&](const std::string& s) { return lines(s)[1] != before; }, std::chrono::seconds(8));
+}
+
+std::string kernelWait(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string wchan;
+  std::getline(in, wchan);
+  return wchan;
+}
+
+TEST_F(VelmoraInTerminal, ClicksInEveryReportFormOpenAndPickWhileTheFiguresGoOn) {
+  ProcessorLoad load;
+  using Form = TmuxSession::MouseForm;
+  const std::pair<Form, const char*> forms[] = {{Form::Sgr, "SGR"}, {Form::Urxvt, "urxvt"}, {Form::X10, "X10"}};
+  bool colors = false;
+  for (const auto& [form, name] : forms) {
+    SCOPED_TRACE(name);
+    tmux->click(1, itemLeft(3) + 3, form);
+    ASSERT_TRUE(tmux->waitForText("Quit Velmora")) << tmux->capture();
+    EXPECT_NE(kernelWait(pid), "wait_woken") << "waiting in a terminal read";
+    EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped with the menu open\n" << tmux->capture();
+
+    const auto screen = lines(tmux->capture());
+    const auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Colors") != l.npos; });
+    ASSERT_NE(row, screen.end());
+    // Columns in characters: the rows hold multi-byte box-drawing characters.
+    const std::string before = row->substr(0, row->find("Colors"));
+    const int column = static_cast<int>(std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+    tmux->click(static_cast<int>(row - screen.begin()), column, form);
+    colors = !colors;
+    EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find(colors ? "colors=true" : "colors=false") != std::string::npos; },
+                          std::chrono::seconds(10)))
+        << fileText(settings());
+    EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Quit Velmora") == s.npos; }));
+    EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped after the pick";
+  }
+}
+
+TEST_F(VelmoraInTerminal, WhatTerminalsSendBesidesKeysChangesNothing) {
+  using Form = TmuxSession::MouseForm;
+  const std::pair<const char*, std::string> sent[] = {
+      {"SGR release", TmuxSession::mouseReport(Form::Sgr, 0, 1, itemLeft(3) + 3, true)},
+      {"SGR motion", TmuxSession::mouseReport(Form::Sgr, 32 + 3, 1, itemLeft(3) + 3)},
+      {"SGR wheel", TmuxSession::mouseReport(Form::Sgr, 64, 1, itemLeft(3) + 3)},
+      {"X10 wheel", TmuxSession::mouseReport(Form::X10, 65, 1, itemLeft(3) + 3)},
+      {"urxvt right button", TmuxSession::mouseReport(Form::Urxvt, 2, 1, itemLeft(3) + 3)},
+      {"X10 release", TmuxSession::mouseReport(Form::X10, 3, 1, itemLeft(3) + 3)},
+      {"focus in and out", "\x1b[I\x1b[O"},
+      {"bracketed paste", "\x1b[200~pasted \r\x1b[B\x1b[A \r\x1b[201~"},
+      {"unknown CSI", "\x1b[99;99x\x1b[?1;2c"},
+      {"unknown SS3", "\x1bOz"},
+      {"Alt and a key", "\x1bx"},
+      {"text", "qk~"},
+  };
+  auto sendAll = [&] {
+    for (const auto& [name, bytes] : sent) tmux->sendBytes(bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  sendAll();
+  EXPECT_EQ(tmux->capture().find("Quit Velmora"), std::string::npos) << "the menu opened\n" << tmux->capture();
+
+  tmux->sendKeys({"Enter"});
+  ASSERT_TRUE(tmux->waitForText("Quit Velmora"));
+  sendAll();
+  ASSERT_NE(tmux->capture().find("Quit Velmora"), std::string::npos) << "the menu closed";
+  // Still on the first item: Enter picks CPU.
+  tmux->sendKeys({"Enter"});
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("cpuStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+      << fileText(settings());
+  EXPECT_EQ(fileText(settings()).find("memoryStatus"), std::string::npos) << fileText(settings());
+  EXPECT_TRUE(figuresChange(*tmux));
+
+  // A lone Esc is the Esc key: it closes the menu.
+  tmux->sendKeys({"Enter"});
+  ASSERT_TRUE(tmux->waitForText("Quit Velmora"));
+  tmux->sendBytes("\x1b");
+  EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Quit Velmora") == s.npos; })) << tmux->capture();
+}
+
+TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
+  auto sendSlowly = [&](const std::string& bytes) {
+    for (char byte : bytes) {
+      tmux->sendBytes(std::string(1, byte));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  };
+  tmux->sendKeys({"Enter"});
+  ASSERT_TRUE(tmux->waitForText("Quit Velmora"));
+  // Down, then a click's press on "Memory", each fed a byte at a time after its opening.
+  tmux->sendBytes("\x1b[");
+  sendSlowly("B");
+  EXPECT_NE(kernelWait(pid), "wait_woken");
+  const auto screen = lines(tmux->capture());
+  const auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
+  ASSERT_NE(row, screen.end());
+  // Down moved to Memory; Enter after a press broken off by it picks Memory, the
+  // press itself is dropped.
+  tmux->sendBytes("\x1b[<0;");
+  sendSlowly("5;" + std::to_string(row - screen.begin() + 1));
+  EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped while a report was incomplete";
+  tmux->sendKeys({"Enter"});
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("memoryStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+      << fileText(settings());
+  EXPECT_EQ(fileText(settings()).find("diskStatus"), std::string::npos) << fileText(settings());
+
+  // A whole click fed a byte at a time after its opening opens the menu and picks Disk.
+  tmux->sendBytes("\x1b[<");
+  sendSlowly("0;" + std::to_string(itemLeft(2) + 4) + ";1M");
+  ASSERT_TRUE(tmux->waitForText("Quit Velmora")) << tmux->capture();
+  const auto open = lines(tmux->capture());
+  const auto disk = std::find_if(open.begin(), open.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
+  ASSERT_NE(disk, open.end());
+  tmux->sendBytes("\x1b[<");
+  sendSlowly("0;" + std::to_string(itemLeft(2) + 6) + ";" + std::to_string(disk - open.begin() + 1) + "M");
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("diskStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+      << fileText(settings());
 }
 
 }  // namespace

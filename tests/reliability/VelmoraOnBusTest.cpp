@@ -1,6 +1,6 @@
 // The real Velmora on a private session bus, treated the way a desktop session
 // can treat it: killed while its menu is being used, its tray watcher
-// restarting, its bus going away. It must keep its settings and keep running.
+// restarting, its bus going away. It must keep its settings, and end only with its bus.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -33,14 +33,6 @@ using Choices = std::array<bool, 4>;
 constexpr std::array<const char*, 4> labels{"CPU", "Memory", "Disk", "Colors"};
 constexpr std::array<const char*, 4> keys{"cpuStatus", "memoryStatus", "diskStatus", "colors"};
 constexpr Choices defaults{true, true, true, false};
-
-// On-CPU time of a process so far, from the scheduler's own account.
-std::chrono::nanoseconds cpuTime(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  in >> ns;
-  return std::chrono::nanoseconds(ns);
-}
 
 class VelmoraOnBus : public ::testing::Test, public PanelSession {
  protected:
@@ -140,31 +132,24 @@ TEST_F(VelmoraOnBus, RegistersAgainWithARestartedWatcher) {
   EXPECT_NE(host->toolTip(service).description.find('%'), std::string::npos);
 }
 
-TEST_F(VelmoraOnBus, KeepsRunningWhenTheBusGoesAwayAndEndsInOrder) {
+// With its bus gone no tray can ever show the item again: the program says so
+// and ends, at once, instead of idling unseen; a new session's Velmora starts
+// afresh on the new bus.
+TEST_F(VelmoraOnBus, EndsWithOneLineWhenTheBusGoesAway) {
   ASSERT_TRUE(startVelmora());
-  const pid_t pid = velmora->pid();
   host.reset();
   watcher.reset();
   bus->stop();
-  std::this_thread::sleep_for(1s);
-  ASSERT_TRUE(velmora->running()) << velmora->standardError();
-  // Without its bus the program must idle, not spin on the dead connection.
-  const auto before = cpuTime(pid);
-  std::this_thread::sleep_for(3s);
-  EXPECT_LT(cpuTime(pid) - before, 1s);
-  EXPECT_TRUE(velmora->running());
+  EXPECT_EQ(velmora->waitForExit(5s), 1) << velmora->standardError();
+  const std::string said = velmora->standardError();
+  EXPECT_NE(said.find("velmora: the session bus went away"), std::string::npos) << said;
 
-  // A new session bus comes up; a new Velmora serves it while the old one lives on.
   bus.reset();
   bus = std::make_unique<PrivateSessionBus>();
   host = std::make_unique<TrayHost>();
   ASSERT_TRUE(startWatcher());
-  auto old = std::move(velmora);
   ASSERT_TRUE(startVelmora());
   EXPECT_TRUE(waitUntil([&] { return watcherRegistered(*watcher); }, 10s));
-  EXPECT_TRUE(old->running());
-  old->signal(SIGTERM);
-  EXPECT_EQ(old->waitForExit(10s), 0) << old->standardError();
 }
 
 // The terminal front end keeps showing live figures with its bus gone.

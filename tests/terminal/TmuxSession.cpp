@@ -53,12 +53,22 @@ void TmuxSession::sendBytes(const std::string& bytes) {
   tmux(args);
 }
 
-void TmuxSession::click(int row, int column) {
-  auto report = [&](int button) {
-    return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + column) +
-           static_cast<char>(33 + row);
-  };
-  sendBytes(report(0) + report(3));
+std::string TmuxSession::mouseReport(MouseForm form, int button, int row, int column, bool release) {
+  const std::string position = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+  switch (form) {
+    case MouseForm::Sgr: return "\x1b[<" + std::to_string(button) + ";" + position + (release ? "m" : "M");
+    case MouseForm::Urxvt: return "\x1b[" + std::to_string(32 + button) + ";" + position + "M";
+    case MouseForm::X10: break;
+  }
+  return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + column) +
+         static_cast<char>(33 + row);
+}
+
+void TmuxSession::click(int row, int column, MouseForm form) {
+  sendBytes(mouseReport(form, 0, row, column));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Only the SGR form says which button was released.
+  sendBytes(mouseReport(form, form == MouseForm::Sgr ? 0 : 3, row, column, true));
 }
 
 void TmuxSession::resize(int columns, int rows) {

@@ -28,8 +28,14 @@ class TmuxSession {
   void typeText(const std::string& text);
   // Raw bytes, for mouse reports the program reads as input.
   void sendBytes(const std::string& bytes);
-  // A left-button press and release at a cell (0-based), as an X10 mouse report.
-  void click(int row, int column);
+  // The report forms a terminal may use for mouse events.
+  enum class MouseForm { Sgr, Urxvt, X10 };
+  // A left-button press and release at a cell (0-based), as a terminal sends
+  // them: two writes, the release about 100 ms after the press.
+  void click(int row, int column, MouseForm form = MouseForm::Sgr);
+  // One mouse report: `button` as in the X10 code (0 left, 3 release in X10,
+  // 32 motion, 64 wheel), `release` for the SGR form's release.
+  static std::string mouseReport(MouseForm form, int button, int row, int column, bool release = false);
   void resize(int columns, int rows);
   // Polls the window's text until `condition` holds (up to `timeout`).
   bool waitFor(const std::function<bool(const std::string&)>& condition,

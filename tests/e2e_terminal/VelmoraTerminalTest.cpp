@@ -312,4 +312,106 @@ TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
       << fileText(settings());
 }
 
+// The characters of a line, one string each (box drawing and check marks are
+// several bytes).
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> result;
+  for (unsigned char c : line) {
+    if ((c & 0xc0) == 0x80 && !result.empty()) result.back().push_back(static_cast<char>(c));
+    else result.emplace_back(1, static_cast<char>(c));
+  }
+  return result;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> result;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+// What the bar must show at a size: whole widgets from the left that fit, the
+// title and the hint only where they leave the widgets their room.
+struct Expected {
+  int widgets, itemLeft;
+  bool title, hint;
+  Expected(int columns) {
+    widgets = std::min(3, columns / 8);
+    itemLeft = (8 * widgets < columns ? columns - 1 : columns) - 8 * widgets;
+    title = itemLeft >= 9;
+    hint = itemLeft >= 23;
+  }
+};
+
+::testing::AssertionResult barAsExpected(const std::string& screen, int columns, int rows, bool menu) {
+  const auto all = lines(screen);
+  const Expected expected(columns);
+  std::vector<std::string> titles, figures;
+  if (expected.title) titles.push_back("Velmora");
+  if (expected.hint && rows > 1) figures = {"click", "or", "Enter:", "menu"};
+  const char* names[] = {"CPU", "MEM", "DISK"};
+  for (int i = 0; i < expected.widgets; ++i) titles.push_back(names[i]);
+  const std::regex figure("\\d{1,3}%");
+  auto figuresOk = [&](const std::vector<std::string>& got, std::size_t skip) {
+    if (got.size() != skip + static_cast<std::size_t>(expected.widgets)) return false;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (i < skip ? got[i] != figures[i] : !std::regex_match(got[i], figure)) return false;
+    return true;
+  };
+  if (rows == 1) {
+    // One row: the title where it fits, then the figures without their titles.
+    auto got = words(all[0]);
+    const std::size_t skip = expected.title ? 1 : 0;
+    if (skip && (got.empty() || got[0] != "Velmora")) return ::testing::AssertionFailure() << "no title";
+    figures.assign(skip ? 1 : 0, "Velmora");
+    if (!figuresOk(got, skip)) return ::testing::AssertionFailure() << "one row";
+    return ::testing::AssertionSuccess();
+  }
+  if (words(all[0]) != titles) return ::testing::AssertionFailure() << "titles row";
+  if (!figuresOk(words(all[1]), figures.size())) return ::testing::AssertionFailure() << "figures row";
+  for (int row = 3; row < static_cast<int>(all.size()); ++row) {
+    const auto line = cells(all[row]);
+    const bool blank = std::all_of(line.begin(), line.end(), [](const std::string& c) { return c == " "; });
+    const bool menuRow = menu && row <= 10;
+    if (!menuRow) {
+      if (!blank) return ::testing::AssertionFailure() << "row " << row << " should be blank";
+      continue;
+    }
+    if (blank) return ::testing::AssertionFailure() << "menu row " << row << " is blank";
+    // The menu, 18 columns wide, under the item or moved left to fit; cut at the edge.
+    const int left = std::max(0, std::min(expected.itemLeft, columns - 18));
+    for (int column = 0; column < static_cast<int>(line.size()); ++column)
+      if ((column < left || column >= left + 18) && line[column] != " ")
+        return ::testing::AssertionFailure() << "row " << row << " has something beside the menu";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(VelmoraInTerminal, EveryPaneSizeShowsWholeFiguresOnlyAndNothingStale) {
+  const std::pair<int, int> sizes[] = {{30, 24}, {16, 5},  {300, 100}, {1, 1},   {8, 2},  {24, 3},  {25, 12},
+                                       {7, 4},   {47, 12}, {32, 24},   {9, 1},   {33, 10}, {17, 11}, {100, 24}};
+  for (const auto& [columns, rows] : sizes) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    tmux->resize(columns, rows);
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, false); }))
+        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n" << tmux->capture();
+    tmux->sendKeys({"Enter"});
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, true); }))
+        << barAsExpected(tmux->capture(), columns, rows, true).message() << "\n" << tmux->capture();
+    // A resize with the menu open leaves nothing of the old size either.
+    tmux->resize(columns + 5, rows + 3);
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns + 5, rows + 3, true); }))
+        << barAsExpected(tmux->capture(), columns + 5, rows + 3, true).message() << "\n" << tmux->capture();
+    tmux->resize(columns, rows);
+    tmux->sendKeys({"Escape"});
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, false); }))
+        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n" << tmux->capture();
+  }
+  // A menu cut short still works with the keys: Up twice wraps to Colors.
+  tmux->resize(12, 6);
+  tmux->sendKeys({"Enter", "Up", "Up", "Enter"});
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("colors=true") != std::string::npos; }, std::chrono::seconds(10)))
+      << tmux->capture();
+}
+
 }  // namespace

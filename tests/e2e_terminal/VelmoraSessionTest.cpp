@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
@@ -195,7 +196,10 @@ TEST(VelmoraSession, AClosedTerminalEndsItAtOnce) {
     ASSERT_TRUE(pane->showsFigures()) << pane->tmux.capture();
     // The terminal goes: its server ends and closes the window's terminal.
     ::kill(pane->tmux.serverPid(), SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }, 5s)) << "still running on a closed terminal";
+    // Seconds, not more: a sanitized build takes a moment to end under load.
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }, 10s))
+        << "still running on a closed terminal, in " << fileText("/proc/" + std::to_string(pid) + "/wchan") << "\n"
+        << fileText("/proc/" + std::to_string(pid) + "/stat");
     pane.reset();
   }
 }

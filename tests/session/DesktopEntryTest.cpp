@@ -67,10 +67,11 @@ TEST(DesktopEntryTest, WritesAnAutostartEntryThatRunsTheProgram) {
   EXPECT_EQ(entry.text(),
             "[Desktop Entry]\n"
             "Type=Application\n"
+            "Version=1.4\n"
             "Name=Velmora Launcher\n"
             "Exec=\"/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\"\n"
-            "NoDisplay=true\n"
-            "X-GNOME-Autostart-enabled=true\n");
+            "TryExec=/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\n"
+            "NoDisplay=true\n");
 }
 
 struct QuotingCase {
@@ -101,6 +102,64 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotingCase{"Newline", "/a\nb/launcher", "\"/a\\nb/launcher\""},
                       QuotingCase{"SemicolonAndHash", "/a;b#c/launcher", "\"/a;b#c/launcher\""}),
     testing::caseName);
+
+TEST(DesktopEntryTest, TryExecNamesTheProgramAsAPlainValue) {
+  const std::string text = DesktopEntry{"X", "/a b/100%/it's \\ \"q\"/launcher"}.text();
+  EXPECT_NE(text.find("\nTryExec=/a b/100%/it's \\\\ \"q\"/launcher\n"), std::string::npos) << text;
+}
+
+// What a session or the user left in an entry that Velmora registers again,
+// here from a bundle that moved to /new.
+struct UpdateCase {
+  const char* label;
+  std::string existing;
+  std::string expected;
+  friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.label; }
+};
+
+const std::string oldOwnLines =
+    "Type=Application\nVersion=1.4\nName=Velmora Launcher\nExec=\"/old/launcher\"\nTryExec=/old/launcher\n"
+    "NoDisplay=true\n";
+const std::string newOwnLines =
+    "Type=Application\nVersion=1.4\nName=Velmora Launcher\nExec=\"/new/launcher\"\nTryExec=/new/launcher\n"
+    "NoDisplay=true\n";
+
+class DesktopEntryUpdateTest : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(DesktopEntryUpdateTest, BringsOnlyItsOwnKeysUpToDate) {
+  const DesktopEntry entry{"Velmora Launcher", "/new/launcher"};
+  const std::string updated = entry.updated(GetParam().existing);
+  EXPECT_EQ(updated, GetParam().expected);
+  EXPECT_EQ(entry.updated(updated), updated) << "a second registration changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DesktopEntryUpdateTest,
+    ::testing::Values(
+        UpdateCase{"Unchanged", "[Desktop Entry]\n" + newOwnLines, "[Desktop Entry]\n" + newOwnLines},
+        // Xfce, LXQt and KDE turn an entry off with Hidden=true at its end.
+        UpdateCase{"HiddenByTheDesktop", "[Desktop Entry]\n" + oldOwnLines + "Hidden=true\n",
+                   "[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"},
+        // GNOME's startup applications flip its own key in place.
+        UpdateCase{"DisabledByGnome",
+                   "[Desktop Entry]\nType=Application\nName=Velmora Launcher\nExec=\"/old/launcher\"\n"
+                   "NoDisplay=true\nX-GNOME-Autostart-enabled=false\n",
+                   "[Desktop Entry]\nType=Application\nName=Velmora Launcher\nExec=\"/new/launcher\"\n"
+                   "NoDisplay=true\nX-GNOME-Autostart-enabled=false\nVersion=1.4\nTryExec=/new/launcher\n"},
+        UpdateCase{"CommentsTranslationsAndOtherGroups",
+                   "# mine\n[Desktop Entry]\nName[de]=Velmora-Starter\n  Exec = /old/launcher\n# keep me\n"
+                   "X-KDE-autostart-phase=2\n\n[Desktop Action x]\nName=X\nExec=/bin/x\n",
+                   "# mine\n[Desktop Entry]\nName[de]=Velmora-Starter\nExec=\"/new/launcher\"\n# keep me\n"
+                   "X-KDE-autostart-phase=2\nType=Application\nVersion=1.4\nName=Velmora Launcher\n"
+                   "TryExec=/new/launcher\nNoDisplay=true\n\n[Desktop Action x]\nName=X\nExec=/bin/x\n"},
+        UpdateCase{"KeyGivenTwice", "[Desktop Entry]\n" + oldOwnLines + "Exec=/older/launcher\nHidden=true\n",
+                   "[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"},
+        UpdateCase{"NoFinalNewline", "[Desktop Entry]\n" + oldOwnLines + "Hidden=true",
+                   "[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"},
+        UpdateCase{"Empty", "", "[Desktop Entry]\n" + newOwnLines},
+        UpdateCase{"NoMainGroup", "# notes\n[Other]\nExec=/bin/other\n",
+                   "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DesktopEntryTest, EscapesTheName) {
   EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");

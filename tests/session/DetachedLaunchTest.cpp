@@ -1,5 +1,6 @@
 #include "platform/linux/session/DetachedLaunch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -96,6 +97,21 @@ TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
   EXPECT_EQ(report["argc"], "0");
   EXPECT_FALSE(fs::exists(folder / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(DetachedLaunchTest, HandsTheProgramNoDescriptorOfOurs) {
+  const auto program = dir.path() / "program";
+  fs::copy_file(VELMORA_START_REPORT, program);
+  // Left open across exec, as a careless parent of ours might have.
+  const int inherited = ::open((dir.path() / "parent's file").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(inherited, 3);
+  const bool launched = launchDetached(program.string());
+  ::close(inherited);
+  ASSERT_TRUE(launched);
+
+  ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(dir.path() / "start-report"); }, std::chrono::seconds(10)));
+  const auto report = readReport(dir.path() / "start-report");
+  EXPECT_EQ(report.at("fds"), "0=/dev/null 1=/dev/null 2=/dev/null");
 }
 
 struct FailureCase {

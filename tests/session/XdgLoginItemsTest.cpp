@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/session/LinuxBundle.h"
+#include "tests/settings/WithoutPermissionOverride.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
@@ -35,17 +36,15 @@ class XdgLoginItemsTest : public ::testing::Test {
     return item / "Contents" / "MacOS" / "launcher";
   }
   fs::path entryPath() const { return home.configHome() / "autostart" / "org.test.Launcher.desktop"; }
-  // The path as one quoted Exec argument (appended piece by piece: GCC 12 misreads
-  // `"literal" + std::string&&` as an overlapping copy).
-  static std::string quoted(const std::string& path) {
-    std::string text = "\"";
-    text += path;
-    text += '"';
+  // Appended piece by piece: GCC 12 misreads `"literal" + std::string&&` as an
+  // overlapping copy.
+  static std::string expectedEntry(const fs::path& executable) {
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.4\nName=Test Launcher\nExec=\"";
+    text += executable.string();
+    text += "\"\nTryExec=";
+    text += executable.string();
+    text += "\nNoDisplay=true\n";
     return text;
-  }
-  static std::string expectedEntry(const std::string& exec) {
-    return "[Desktop Entry]\nType=Application\nName=Test Launcher\nExec=" + exec +
-           "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
   }
 
   testing::TempHome home;
@@ -57,7 +56,7 @@ class XdgLoginItemsTest : public ::testing::Test {
 TEST_F(XdgLoginItemsTest, EnablingWritesAnEntryForTheLoginItemsExecutable) {
   const auto executable = makeBundle(bundle.bundlePath());
   ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(quoted(executable.string())));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(executable));
   EXPECT_EQ(fs::directory_iterator(entryPath().parent_path())->path(), entryPath()) << "no temporary file is left";
 }
 
@@ -66,8 +65,7 @@ TEST_F(XdgLoginItemsTest, QuotesAPathWithASpace) {
   makeBundle(spaced.bundlePath());
   ASSERT_TRUE(XdgLoginItems(spaced).setLoginItemEnabled("org.test.Launcher", true));
   EXPECT_EQ(velmora::testing::fileText(entryPath()),
-            expectedEntry(quoted(dir.path().string() + "/My Apps/Velmora.app/Contents/Library/LoginItems/"
-                                                       "launcher.app/Contents/MacOS/launcher")));
+            expectedEntry(dir.path() / "My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"));
 }
 
 TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced) {
@@ -88,9 +86,35 @@ TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced
   const LinuxBundle moved(dir.path() / "Moved.app");
   const auto executable = makeBundle(moved.bundlePath());
   ASSERT_TRUE(XdgLoginItems(moved).setLoginItemEnabled("org.test.Launcher", true));
-  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(quoted(executable.string())));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), expectedEntry(executable));
   ASSERT_EQ(stat(entryPath().c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
+}
+
+TEST_F(XdgLoginItemsTest, TheUsersChoiceSurvivesRegistrationFromAMovedBundle) {
+  makeBundle(bundle.bundlePath());
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  // "Start at login" switched off, the way Xfce and LXQt write it, beside GNOME's key.
+  std::ofstream(entryPath(), std::ios::app) << "X-GNOME-Autostart-enabled=false\nHidden=true\n";
+
+  const LinuxBundle moved(dir.path() / "Moved.app");
+  const auto executable = makeBundle(moved.bundlePath());
+  ASSERT_TRUE(XdgLoginItems(moved).setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()),
+            expectedEntry(executable) + "X-GNOME-Autostart-enabled=false\nHidden=true\n");
+}
+
+TEST_F(XdgLoginItemsTest, AnEntryThatCannotBeReadIsLeftAlone) {
+  makeBundle(bundle.bundlePath());
+  fs::create_directories(entryPath().parent_path());
+  std::ofstream(entryPath()) << "[Desktop Entry]\nHidden=true\n";
+  fs::permissions(entryPath(), fs::perms::none);
+  {
+    const testing::WithoutPermissionOverride asAUser;
+    EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  }
+  fs::permissions(entryPath(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), "[Desktop Entry]\nHidden=true\n");
 }
 
 TEST_F(XdgLoginItemsTest, DisablingRemovesTheEntryAndSucceedsWhenItIsAlreadyGone) {

@@ -1,6 +1,35 @@
 #include "platform/linux/session/DesktopEntry.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "platform/linux/files/TextLines.h"
+
 namespace velmora::linux_platform {
+
+namespace {
+
+constexpr std::string_view mainGroup = "[Desktop Entry]";
+
+std::string_view withoutOuterBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool isGroupHeader(std::string_view line) { return withoutOuterBlanks(line).starts_with('['); }
+
+// The key of a `key=value` line (spaces around '=' are not part of it); nothing
+// for blank lines, comments and group headers.
+std::optional<std::string_view> keyOf(std::string_view line) {
+  const auto text = withoutOuterBlanks(line);
+  if (text.empty() || text.front() == '#' || text.front() == '[') return std::nullopt;
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return withoutOuterBlanks(text.substr(0, equals));
+}
+
+}  // namespace
 
 std::string DesktopEntry::quotedExecArgument(const std::string& argument) {
   std::string quoted = "\"";
@@ -27,15 +56,68 @@ std::string DesktopEntry::escapedValue(const std::string& value) {
   return escaped;
 }
 
-std::string DesktopEntry::text() const {
+std::vector<std::pair<std::string, std::string>> DesktopEntry::ownedLines() const {
   // Exec is unescaped as a string value first and then split by the quoting rules,
   // so the quoted argument gets the string escapes on top (a backslash becomes four).
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" + escapedValue(name) + "\n"
-         "Exec=" + escapedValue(quotedExecArgument(executable.string())) + "\n"
-         "NoDisplay=true\n"
-         "X-GNOME-Autostart-enabled=true\n";
+  // TryExec makes a session skip the entry once the program is gone.
+  return {{"Type", "Type=Application"},
+          {"Version", "Version=1.4"},
+          {"Name", "Name=" + escapedValue(name)},
+          {"Exec", "Exec=" + escapedValue(quotedExecArgument(executable.string()))},
+          {"TryExec", "TryExec=" + escapedValue(executable.string())},
+          {"NoDisplay", "NoDisplay=true"}};
+}
+
+std::string DesktopEntry::text() const {
+  std::string text = std::string(mainGroup) + "\n";
+  for (const auto& [key, line] : ownedLines()) text += line + "\n";
+  return text;
+}
+
+std::string DesktopEntry::updated(std::string_view existing) const {
+  auto lines = linesOf(existing);
+  const auto owned = ownedLines();
+  const auto header = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return withoutOuterBlanks(line) == mainGroup; });
+  std::size_t insertAt;
+  std::vector<std::string> missing;
+  if (header == lines.end()) {
+    // Not an entry a session would run: our group goes before any other.
+    insertAt = static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(), isGroupHeader) - lines.begin());
+    missing.emplace_back(mainGroup);
+    for (const auto& [key, line] : owned) missing.push_back(line);
+  } else {
+    const auto groupEnd = std::find_if(header + 1, lines.end(), isGroupHeader);
+    std::vector<bool> seen(owned.size(), false);
+    std::vector<std::string> group;
+    for (auto it = header + 1; it != groupEnd; ++it) {
+      const auto key = keyOf(*it);
+      const auto own = key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; })
+                           : owned.end();
+      if (own == owned.end()) {
+        group.push_back(*it);
+        continue;
+      }
+      // A key given twice is invalid; its first line takes our value, later ones go.
+      const auto index = static_cast<std::size_t>(own - owned.begin());
+      if (!seen[index]) group.push_back(own->second);
+      seen[index] = true;
+    }
+    for (std::size_t i = 0; i < owned.size(); ++i)
+      if (!seen[i]) missing.push_back(owned[i].second);
+    // Keys we add go after the group's last line, before the blank lines that part it from the next.
+    std::size_t lastLine = group.size();
+    while (lastLine > 0 && withoutOuterBlanks(group[lastLine - 1]).empty()) --lastLine;
+    const auto headerIndex = static_cast<std::size_t>(header - lines.begin());
+    lines.erase(header + 1, groupEnd);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(headerIndex + 1), group.begin(), group.end());
+    insertAt = headerIndex + 1 + lastLine;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), missing.begin(), missing.end());
+
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
 }
 
 }  // namespace velmora::linux_platform

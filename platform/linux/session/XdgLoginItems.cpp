@@ -52,10 +52,14 @@ bool XdgLoginItems::setLoginItemEnabled(const std::string& bundleIdentifier, boo
 bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::string& bundleIdentifier) {
   const auto entry = entryForLoginItem(bundleIdentifier);
   if (!entry) return false;
-  const std::string text = entry->text();
-  // An unchanged entry is left alone: no needless write, no new inode.
   const TextFileContent current = readTextFile(entryPath);
-  if (current.state == TextFileContent::State::read && current.text == text) return true;
+  // An entry we cannot read may hold the user's choice (Hidden=true): never replace it blind.
+  if (current.state == TextFileContent::State::unreadable) return false;
+  if (current.state == TextFileContent::State::missing) return !writeTextFileAtomically(entryPath, entry->text());
+  // Only our own keys are brought up to date; an unchanged entry is left alone
+  // (no needless write, no new inode).
+  const std::string text = entry->updated(current.text);
+  if (text == current.text) return true;
   return !writeTextFileAtomically(entryPath, text);
 }
 

@@ -12,6 +12,9 @@ namespace velmora::linux_platform {
 
 // Login items are the bundles in <calling bundle>/Contents/Library/LoginItems;
 // enabling one writes an XDG autostart entry that runs its executable at login.
+// An entry that is there already keeps everything but the keys we own, so the
+// user's "do not start at login" (Hidden=true, X-GNOME-Autostart-enabled=false)
+// survives every registration.
 class XdgLoginItems : public platform::LoginItems {
  public:
   explicit XdgLoginItems(const platform::Bundle& callingBundle) : bundle_(callingBundle) {}

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/files/TextLines.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -69,11 +71,7 @@ KeyFile KeyFile::parse(std::string_view text) {
     file.byteOrderMark_ = true;
     text.remove_prefix(byteOrderMark.size());
   }
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    file.lines_.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  file.lines_ = linesOf(text);
 
   LineFeed feed{file.lines_, 0, {}, {}};
   // Malformed lines are reported by inih's result and simply stay foreign.

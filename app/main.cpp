@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "platform/ErrorReport.h"
 #include "platform/StandardUserDefaults.h"
 #include "platform/linux/bus/BusNotificationCenter.h"
@@ -90,8 +91,9 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
 
 }  // namespace
 
-int main() {
-  // First: the loop takes SIGINT and SIGTERM, so every later part ends in order.
+int main(int argc, char* argv[]) {
+  if (const auto status = app::handleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
+  // Then the loop takes SIGINT and SIGTERM, so every later part ends in order.
   EventLoop loop;
   SessionBus bus;
   const LinuxBundle bundle = LinuxBundle::mainBundle();

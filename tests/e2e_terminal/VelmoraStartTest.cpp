@@ -3,7 +3,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -40,6 +43,42 @@ TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(velmora.standardOutput(), "");
+  }
+}
+
+// Help, version and any other argument end Velmora at once, before it touches
+// the user's session: no login entry, no settings, nothing of its own kept.
+TEST(VelmoraStart, TheCommandLineOnlyPrintsAndEnds) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;  // what each stream starts with; empty: says nothing
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: velmora [--help | --version]\n", ""},
+      {{"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+      {{"--terminal"}, 2, "", "velmora: unrecognised argument '--terminal'\nUsage: velmora"},
+      {{"--help", "extra"}, 2, "", "velmora: unrecognised argument 'extra'\nUsage: velmora"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    TempHome home;
+    PrivateSessionBus bus;
+    const auto filesInHome = [&] {
+      std::vector<std::filesystem::path> files;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home.home())) files.push_back(entry.path());
+      return files;
+    };
+    const auto before = filesInHome();
+    std::vector<std::string> argv{VELMORA_EXECUTABLE};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ChildProcess velmora(argv);
+    EXPECT_EQ(velmora.waitForExit(std::chrono::seconds(10)), c.status);
+    EXPECT_EQ(velmora.standardOutput().substr(0, c.out.size()), c.out);
+    EXPECT_EQ(velmora.standardOutput().empty(), c.out.empty()) << velmora.standardOutput();
+    EXPECT_EQ(velmora.standardError().substr(0, c.err.size()), c.err);
+    EXPECT_EQ(velmora.standardError().empty(), c.err.empty()) << velmora.standardError();
+    EXPECT_EQ(filesInHome(), before) << "nothing written into HOME";
   }
 }
 

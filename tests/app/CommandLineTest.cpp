@@ -1,0 +1,56 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora::app {
+namespace {
+
+struct CommandLineCase {
+  const char* label;
+  std::vector<const char*> arguments;  // after the program name
+  std::optional<int> status;
+  std::string out;  // the start of standard output
+  std::string err;  // the start of standard error
+  friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.label; }
+};
+
+const std::string usage = "Usage: velmora [--help | --version]\n";
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, TakesOnlyHelpAndVersion) {
+  const auto& c = GetParam();
+  std::vector<const char*> argv{"/usr/lib/velmora/Velmora.app/Contents/MacOS/Velmora"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  EXPECT_EQ(handleCommandLine(static_cast<int>(argv.size() - 1), argv.data(), out, err), c.status);
+  EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
+  EXPECT_EQ(err.str().substr(0, c.err.size()), c.err);
+  EXPECT_EQ(out.str().empty(), c.out.empty()) << out.str();
+  EXPECT_EQ(err.str().empty(), c.err.empty()) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"None", {}, std::nullopt, "", ""},
+        CommandLineCase{"Help", {"--help"}, 0, usage + "Shows CPU, memory", ""},
+        CommandLineCase{"Version", {"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+        CommandLineCase{"ShortHelp", {"-h"}, 2, "", "velmora: unrecognised argument '-h'\n" + usage},
+        CommandLineCase{"Unknown", {"--tray"}, 2, "", "velmora: unrecognised argument '--tray'\n" + usage},
+        CommandLineCase{"Empty", {""}, 2, "", "velmora: unrecognised argument ''\n" + usage},
+        CommandLineCase{"HelpWithMore", {"--help", "--terminal"}, 2, "",
+                        "velmora: unrecognised argument '--terminal'\n" + usage},
+        CommandLineCase{"FileAfterVersion", {"--version", "x"}, 2, "", "velmora: unrecognised argument 'x'\n" + usage},
+        CommandLineCase{"TwoUnknown", {"a", "b"}, 2, "", "velmora: unrecognised argument 'a'\n" + usage}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace velmora::app

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -18,8 +19,8 @@ namespace velmora::testing {
 namespace {
 std::filesystem::path procFolder(pid_t pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
 
-// Field 3 (state) and 4 (parent) of /proc/<pid>/stat, after the parenthesised name.
-bool readStat(pid_t pid, char& state, pid_t& parent) {
+// Field 2 (name), 3 (state) and 4 (parent) of /proc/<pid>/stat.
+bool readStat(pid_t pid, char& state, pid_t& parent, std::string* name = nullptr) {
   std::string text;
   try {
     std::ifstream in(procFolder(pid) / "stat");
@@ -28,8 +29,9 @@ bool readStat(pid_t pid, char& state, pid_t& parent) {
     // The process ended while its stat file was open: the read fails with ESRCH.
     return false;
   }
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return false;
+  const auto open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  if (name) *name = text.substr(open + 1, close - open - 1);
   return std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2;
 }
 }  // namespace
@@ -67,20 +69,36 @@ void AdoptedProcess::end(std::chrono::milliseconds grace) {
   ended_ = true;
 }
 
-std::vector<pid_t> childrenRunning(const std::filesystem::path& executable) {
-  std::vector<pid_t> children;
+namespace {
+// Calls `visit` with the PID, state and name of each process whose parent is this one.
+void forEachChild(const std::function<void(pid_t, char, const std::string&)>& visit) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string entry = it->path().filename();
+    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
     char state = 0;
     pid_t parent = 0;
-    const pid_t pid = std::stoi(name);
-    if (!readStat(pid, state, parent) || parent != getpid() || state == 'Z') continue;
-    std::error_code linkError;
-    if (std::filesystem::read_symlink(it->path() / "exe", linkError) == executable) children.push_back(pid);
+    std::string name;
+    const pid_t pid = std::stoi(entry);
+    if (readStat(pid, state, parent, &name) && parent == getpid()) visit(pid, state, name);
   }
+}
+}  // namespace
+
+std::vector<pid_t> childrenRunning(const std::filesystem::path& executable) {
+  std::vector<pid_t> children;
+  forEachChild([&](pid_t pid, char state, const std::string&) {
+    std::error_code linkError;
+    if (state != 'Z' && std::filesystem::read_symlink(procFolder(pid) / "exe", linkError) == executable)
+      children.push_back(pid);
+  });
   return children;
+}
+
+void reapEnded(const std::string& name) {
+  forEachChild([&](pid_t pid, char state, const std::string& processName) {
+    if (state == 'Z' && processName == name) waitpid(pid, nullptr, 0);
+  });
 }
 
 }  // namespace velmora::testing

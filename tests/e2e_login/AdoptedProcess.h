@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace velmora::testing {
@@ -36,5 +37,9 @@ class AdoptedProcess {
 
 // The processes adopted by or started from this one that run `executable`.
 std::vector<pid_t> childrenRunning(const std::filesystem::path& executable);
+
+// Collects, by PID, the adopted processes named `name` that have ended (a
+// program that an adopted one started and that quit on its own).
+void reapEnded(const std::string& name);
 
 }  // namespace velmora::testing

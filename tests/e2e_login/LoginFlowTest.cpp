@@ -2,7 +2,11 @@
 // autostart entry, the entry's command starts the launcher, the launcher starts
 // Velmora, and Velmora sends the launcher away -- from the build and from an
 // installed copy, on a private session bus with a temporary HOME.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -174,6 +178,56 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
   EXPECT_EQ(launcher.waitForExit(patience), 0);
   EXPECT_EQ(launcher.standardOutput(), "");
   EXPECT_EQ(launcher.standardError(), "");
+}
+
+TEST_P(LoginFlowTest, StartingVelmoraAgainKeepsStartAtLoginOff) {
+  startVelmora().reset();
+  ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+  // "Start at login" switched off: Xfce, LXQt and KDE add Hidden=true, GNOME sets its own key.
+  const std::string registered = velmora::testing::fileText(autostartEntry());
+  std::ofstream(autostartEntry(), std::ios::app) << "X-GNOME-Autostart-enabled=false\nHidden=true\n";
+
+  startVelmora().reset();
+  EXPECT_EQ(velmora::testing::fileText(autostartEntry()), registered + "X-GNOME-Autostart-enabled=false\nHidden=true\n");
+  ChildProcess validate({DESKTOP_FILE_VALIDATE, autostartEntry().string()});
+  EXPECT_EQ(validate.waitForExit(patience), 0);
+  EXPECT_EQ(validate.standardOutput() + validate.standardError(), "");
+}
+
+TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
+  // A bundle with this launcher and, as its Velmora, a program that records how it was started.
+  TempDir folder;
+  const fs::path probeBundle = folder.path() / "Velmora.app";
+  fs::create_directories(launcherBundleIn(probeBundle).parent_path());
+  fs::copy(launcherBundleIn(bundle_), launcherBundleIn(probeBundle), fs::copy_options::recursive);
+  fs::create_directories(probeBundle / "Contents" / "MacOS");
+  fs::copy_file(VELMORA_START_REPORT, probeBundle / "Contents" / "MacOS" / "Velmora");
+
+  // What a session may hand its autostart programs: a descriptor left open, a
+  // blocked and an ignored signal.
+  const int leftOpen = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(leftOpen, 3);
+  sigset_t blocked, previousMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+  const auto previousUsr2 = signal(SIGUSR2, SIG_IGN);
+  ChildProcess launcher({(launcherBundleIn(probeBundle) / "Contents" / "MacOS" / "launcher").string()});
+  signal(SIGUSR2, previousUsr2);
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  ::close(leftOpen);
+
+  const auto reportFile = probeBundle / "Contents" / "MacOS" / "start-report";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(reportFile); }, patience)) << launcher.standardError();
+  EXPECT_EQ(velmora::testing::fileText(reportFile),
+            "fds 0=/dev/null 1=/dev/null 2=/dev/null\n"
+            "blocked\n"
+            "ignored\n"
+            "session own\n"
+            "group own\n"
+            "arguments 0\n");
+  EXPECT_TRUE(launcher.running()) << "the launcher waits for Velmora to send it away";
+  reapEnded("Velmora");
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildAndInstall, LoginFlowTest, ::testing::Values(Copy::Build, Copy::Install),

@@ -29,6 +29,35 @@ std::optional<std::string_view> keyOf(std::string_view line) {
   return withoutOuterBlanks(text.substr(0, equals));
 }
 
+// The lines of a [Desktop Entry] group with our keys set: the first line of each
+// key we own takes our value and its repeats go (a key given twice is invalid);
+// keys the group lacks follow its last line, before the blank lines that part it
+// from the next group. Every other line stays as it is.
+std::vector<std::string> withOwnedKeys(const std::vector<std::string>& group,
+                                       const std::vector<std::pair<std::string, std::string>>& owned) {
+  std::vector<std::string> result;
+  std::vector<bool> seen(owned.size(), false);
+  for (const auto& line : group) {
+    const auto key = keyOf(line);
+    const auto own = key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; })
+                         : owned.end();
+    if (own == owned.end()) {
+      result.push_back(line);
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(own - owned.begin());
+    if (!seen[index]) result.push_back(own->second);
+    seen[index] = true;
+  }
+  auto lastLine = result.end();
+  while (lastLine != result.begin() && withoutOuterBlanks(*(lastLine - 1)).empty()) --lastLine;
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < owned.size(); ++i)
+    if (!seen[i]) missing.push_back(owned[i].second);
+  result.insert(lastLine, missing.begin(), missing.end());
+  return result;
+}
+
 }  // namespace
 
 std::string DesktopEntry::quotedExecArgument(const std::string& argument) {
@@ -79,42 +108,17 @@ std::string DesktopEntry::updated(std::string_view existing) const {
   const auto owned = ownedLines();
   const auto header = std::find_if(lines.begin(), lines.end(),
                                    [](const std::string& line) { return withoutOuterBlanks(line) == mainGroup; });
-  std::size_t insertAt;
-  std::vector<std::string> missing;
   if (header == lines.end()) {
     // Not an entry a session would run: our group goes before any other.
-    insertAt = static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(), isGroupHeader) - lines.begin());
-    missing.emplace_back(mainGroup);
-    for (const auto& [key, line] : owned) missing.push_back(line);
+    std::vector<std::string> group{std::string(mainGroup)};
+    for (const auto& [key, line] : owned) group.push_back(line);
+    lines.insert(std::find_if(lines.begin(), lines.end(), isGroupHeader), group.begin(), group.end());
   } else {
     const auto groupEnd = std::find_if(header + 1, lines.end(), isGroupHeader);
-    std::vector<bool> seen(owned.size(), false);
-    std::vector<std::string> group;
-    for (auto it = header + 1; it != groupEnd; ++it) {
-      const auto key = keyOf(*it);
-      const auto own = key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; })
-                           : owned.end();
-      if (own == owned.end()) {
-        group.push_back(*it);
-        continue;
-      }
-      // A key given twice is invalid; its first line takes our value, later ones go.
-      const auto index = static_cast<std::size_t>(own - owned.begin());
-      if (!seen[index]) group.push_back(own->second);
-      seen[index] = true;
-    }
-    for (std::size_t i = 0; i < owned.size(); ++i)
-      if (!seen[i]) missing.push_back(owned[i].second);
-    // Keys we add go after the group's last line, before the blank lines that part it from the next.
-    std::size_t lastLine = group.size();
-    while (lastLine > 0 && withoutOuterBlanks(group[lastLine - 1]).empty()) --lastLine;
-    const auto headerIndex = static_cast<std::size_t>(header - lines.begin());
-    lines.erase(header + 1, groupEnd);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(headerIndex + 1), group.begin(), group.end());
-    insertAt = headerIndex + 1 + lastLine;
+    const auto group = withOwnedKeys({header + 1, groupEnd}, owned);
+    const auto at = lines.erase(header + 1, groupEnd);
+    lines.insert(at, group.begin(), group.end());
   }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), missing.begin(), missing.end());
-
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;

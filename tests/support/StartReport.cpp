@@ -19,8 +19,8 @@ int main(int argc, char**) {
     while (const dirent* entry = readdir(fds)) {
       if (entry->d_name[0] == '.' || std::stoi(entry->d_name) == dirfd(fds)) continue;
       std::error_code ec;
-      report += std::string(" ") + entry->d_name + "=" +
-                std::filesystem::read_symlink(std::string("/proc/self/fd/") + entry->d_name, ec).string();
+      report.append(" ").append(entry->d_name).append("=").append(
+          std::filesystem::read_symlink(std::string("/proc/self/fd/") + entry->d_name, ec).string());
     }
     closedir(fds);
     report += "\n";
@@ -29,15 +29,16 @@ int main(int argc, char**) {
   sigprocmask(SIG_BLOCK, nullptr, &mask);
   report += "blocked";
   for (int sig = 1; sig < SIGRTMIN; ++sig)
-    if (sigismember(&mask, sig)) report += " " + std::to_string(sig);
+    if (sigismember(&mask, sig)) report.append(" ").append(std::to_string(sig));
   report += "\nignored";
   for (int sig = 1; sig < SIGRTMIN; ++sig) {
     struct sigaction action {};
-    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) report += " " + std::to_string(sig);
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+      report.append(" ").append(std::to_string(sig));
   }
-  report += "\nsession " + std::string(getsid(0) == getpid() ? "own" : "inherited");
-  report += "\ngroup " + std::string(getpgrp() == getpid() ? "own" : "inherited");
-  report += "\narguments " + std::to_string(argc - 1) + "\n";
+  report.append("\nsession ").append(getsid(0) == getpid() ? "own" : "inherited");
+  report.append("\ngroup ").append(getpgrp() == getpid() ? "own" : "inherited");
+  report.append("\narguments ").append(std::to_string(argc - 1)).append("\n");
 
   const auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   std::ofstream(here / "start-report.tmp") << report;

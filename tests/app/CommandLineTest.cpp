@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
+
 namespace velmora::app {
 namespace {
 
 struct CommandLineCase {
-  const char* label;
+  const char* name;
   std::vector<const char*> arguments;  // after the program name
   std::optional<int> status;
   std::string out;  // the start of standard output
   std::string err;  // the start of standard error
-  friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const std::string usage = "Usage: velmora [--help | --version]\n";
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "velmora: unrecognised argument '--terminal'\n" + usage},
         CommandLineCase{"FileAfterVersion", {"--version", "x"}, 2, "", "velmora: unrecognised argument 'x'\n" + usage},
         CommandLineCase{"TwoUnknown", {"a", "b"}, 2, "", "velmora: unrecognised argument 'a'\n" + usage}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora::app

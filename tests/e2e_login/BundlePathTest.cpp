@@ -13,6 +13,7 @@
 #include "tests/e2e_login/AdoptedProcess.h"
 #include "tests/e2e_login/BusProbe.h"
 #include "tests/e2e_login/DesktopEntryExec.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -30,12 +31,12 @@ const std::string velmoraId = VELMORA_BUNDLE_ID;
 const std::string launcherId = VELMORA_LAUNCHER_BUNDLE_ID;
 
 struct PathCase {
-  const char* label;
+  const char* name;
   std::string folder;  // holds Velmora.app
   // GLib checks that the program exists before it expands %%, so gio cannot
   // start an entry whose path holds a percent sign.
   bool gioLaunches = true;
-  friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BundlePathTest : public ::testing::TestWithParam<PathCase> {
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Percent", "100% %u %%", false}, PathCase{"Dollar", "$HOME ${x} $(id)"},
                       PathCase{"Backtick", "`id`"}, PathCase{"NonAscii", "Programme für Übersicht/日本語"},
                       PathCase{"ShellAndEntrySyntax", "a;b#c=d[e]&f|g*h?i~"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 }  // namespace
 }  // namespace velmora::testing

@@ -111,10 +111,10 @@ TEST(DesktopEntryTest, TryExecNamesTheProgramAsAPlainValue) {
 // What a session or the user left in an entry that Velmora registers again,
 // here from a bundle that moved to /new.
 struct UpdateCase {
-  const char* label;
+  const char* name;
   std::string existing;
   std::string expected;
-  friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.label; }
+  friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const std::string oldOwnLines =
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"Empty", "", "[Desktop Entry]\n" + newOwnLines},
         UpdateCase{"NoMainGroup", "# notes\n[Other]\nExec=/bin/other\n",
                    "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::caseName);
 
 TEST(DesktopEntryTest, EscapesTheName) {
   EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");

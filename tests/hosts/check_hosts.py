@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Velmora in a real panel, measured on the screen: the figures readable at the
+22 px size and the menu opened by the panel's own click.
+
+Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
+HOST is waybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
+is not installed is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1, as
+scripts/test sets: there a missing host fails.
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+import hosts
+import measure
+from desktop import Desktop
+
+SKIPPED = 77
+
+
+class HostTest(unittest.TestCase):
+    options = None
+    desktop = None
+
+    @classmethod
+    def setUpClass(cls):
+        o = cls.options
+        cls.desktop = Desktop(o.host, o.appearance, o.velmora, o.portal)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.desktop is not None:
+            cls.desktop.close()
+
+    def test_figures_read_at_22_px(self):
+        d = self.desktop
+        shot, box, figures = d.steady_view()
+        panel, item = d.empty.crop(box.left, box.top, box.right, box.bottom), shot.crop(
+            box.left, box.top, box.right, box.bottom)
+        digits_ok, digits = measure.readable_digits(panel, item, figures)
+        gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
+            panel, item, figures)
+        if not (digits_ok or gauge_ok):
+            d.keep("view", self.options.keep)
+        self.assertTrue(digits_ok or gauge_ok,
+                        f"item {box} for {d.label()!r} reads neither as digits ({digits}) nor as a gauge ({gauge})")
+
+    def test_menu_opens_with_the_hosts_click(self):
+        d = self.desktop
+        for button in d.host.menu_buttons:
+            with self.subTest(button=button):
+                box, rows = d.open_menu(button)
+                if rows < measure.MENU_TEXT_ROWS:
+                    d.keep("menu", self.options.keep)
+                self.assertGreaterEqual(rows, measure.MENU_TEXT_ROWS,
+                                        f"{button} click on the item at {d.item}: no menu (changed {box}, {rows} rows)")
+                self.assertTrue(d.close_menu(), "the menu did not close")
+        self.assertIsNone(d.velmora.poll(), d.session.log(d.velmora))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host", choices=sorted(hosts.HOSTS))
+    parser.add_argument("appearance", choices=["dark", "light"])
+    parser.add_argument("--velmora", required=True)
+    parser.add_argument("--portal")
+    parser.add_argument("--keep", help="folder for the screenshots of failed checks")
+    options, rest = parser.parse_known_args()
+    try:
+        hosts.HOSTS[options.host].check_installed()
+    except hosts.HostUnavailable as missing:
+        required = os.environ.get("VELMORA_HOSTS_REQUIRED") == "1"
+        print(f"{options.host}: {missing}" + ("" if required else " (skipped; scripts/setup installs it)"))
+        return 1 if required else SKIPPED
+    HostTest.options = options
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

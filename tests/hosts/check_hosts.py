@@ -42,6 +42,7 @@ class HostTest(unittest.TestCase):
         digits_ok, digits = measure.readable_digits(panel, item, figures)
         gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
             panel, item, figures)
+        print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
         if not (digits_ok or gauge_ok):
             d.keep("view", self.options.keep)
         self.assertTrue(digits_ok or gauge_ok,

@@ -22,13 +22,17 @@ class Desktop:
         try:
             self.session.start_bus()
             if portal:
+                portal = self.session.copy_in(portal)
                 served = self.session.start("portal", [portal, str(SCHEMES[appearance])])
                 if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
                     raise RuntimeError("the test portal did not start: " + self.session.log(served))
             self.host = hosts.HOSTS[host_name](self.session, appearance)
             self.host.start()
             self.empty = self.settled_shot("empty")
-            self.velmora = self.session.start("velmora", [velmora])
+            # The whole bundle: the program finds its module and resources beside it.
+            bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(velmora))))
+            program = os.path.join(self.session.copy_in(bundle), os.path.relpath(velmora, bundle))
+            self.velmora = self.session.start("velmora", [program])
             self.service = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
             self.item = wait_until(self._item_box, 30, interval=0.2)
             if self.item is None:

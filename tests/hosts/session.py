@@ -7,6 +7,7 @@ session owns. Every process started here, and every process those leave
 behind (bus-activated services, plugin wrappers), is ended by PID at the end.
 """
 
+import ctypes
 import os
 import pwd
 import shutil
@@ -51,8 +52,15 @@ def _descendants(pids):
     return found
 
 
+def _adopt_orphans():
+    """Makes this process the parent of every orphan below it (PR_SET_CHILD_SUBREAPER),
+    so that what a panel leaves behind can be found and reaped here."""
+    ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
+
+
 class Session:
     def __init__(self, name):
+        _adopt_orphans()
         self.root = tempfile.mkdtemp(prefix=f"velmora-{name}.")
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "run")
@@ -91,6 +99,17 @@ class Session:
         with open(path, "w") as f:
             f.write(text)
         return path
+
+    def copy_in(self, path):
+        """A copy of the file or folder at `path` inside the session, where its
+        user can run it wherever the checkout is (a build under /root is not
+        theirs to read)."""
+        copy = os.path.join(self.root, os.path.basename(path))
+        if os.path.isdir(path):
+            shutil.copytree(path, copy, symlinks=True)
+        else:
+            shutil.copy2(path, copy)
+        return copy
 
     def _hand_over(self):
         """Gives every file of the session to its user."""
@@ -186,6 +205,10 @@ class Session:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass  # not an orphan of ours: its own parent reaps it
 
     def close(self):
         # Clients first, the bus last, so that nothing is activated anew meanwhile.

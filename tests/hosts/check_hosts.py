@@ -53,10 +53,10 @@ class HostTest(unittest.TestCase):
         for button in d.host.menu_buttons:
             with self.subTest(button=button):
                 box, rows = d.open_menu(button)
-                if rows < measure.MENU_TEXT_ROWS:
+                if len(rows) < measure.MENU_TEXT_ROWS:
                     d.keep("menu", self.options.keep)
-                self.assertGreaterEqual(rows, measure.MENU_TEXT_ROWS,
-                                        f"{button} click on the item at {d.item}: no menu (changed {box}, {rows} rows)")
+                self.assertGreaterEqual(len(rows), measure.MENU_TEXT_ROWS,
+                                        f"{button} click on the item at {d.item}: no menu (changed {box}, rows {rows})")
                 self.assertTrue(d.close_menu(), "the menu did not close")
         self.assertIsNone(d.velmora.poll(), d.session.log(d.velmora))
 

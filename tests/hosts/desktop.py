@@ -16,7 +16,7 @@ ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 
 
 class Desktop:
-    def __init__(self, host_name, appearance, velmora, portal):
+    def __init__(self, host_name, appearance, velmora, portal, **host_options):
         self.session = Session(host_name)
         self.host = None
         try:
@@ -26,7 +26,7 @@ class Desktop:
                 served = self.session.start("portal", [portal, str(SCHEMES[appearance])])
                 if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
                     raise RuntimeError("the test portal did not start: " + self.session.log(served))
-            self.host = hosts.HOSTS[host_name](self.session, appearance)
+            self.host = hosts.HOSTS[host_name](self.session, appearance, **host_options)
             self.host.start()
             self.empty = self.settled_shot("empty")
             # The whole bundle: the program finds its module and resources beside it.
@@ -99,21 +99,27 @@ class Desktop:
 
     def open_menu(self, button):
         """Clicks the item with `button`; the menu's box and text rows once it
-        shows, or (None, 0)."""
+        shows, or (None, [])."""
         shown = self.host.shot("shown")
         self.host.click(*self.item.centre(), button)
         # Off the item, so that its tooltip goes; the menu stays open.
         self.host.park_pointer()
-        found = (None, 0)
+        found = (None, [])
         def opened():
             nonlocal found
             found = measure.menu_box(shown, self.host.shot("menu"), self.item)
-            return found[1] >= measure.MENU_TEXT_ROWS
+            return len(found[1]) >= measure.MENU_TEXT_ROWS
         wait_until(opened, 5, interval=0.2)
         return found
+
+    def pick(self, menu, rows, index):
+        """Clicks the menu's entry on text row `index`, as a user picks it."""
+        top, bottom = rows[index]
+        self.host.click((menu.left + menu.right) // 2, (top + bottom) // 2, hosts.LEFT)
+        self.host.park_pointer()
 
     def close_menu(self):
         self.host.dismiss_menu()
         self.host.park_pointer()
-        return wait_until(lambda: measure.menu_box(self.empty, self.host.shot("closed"), self.item)[1] <
+        return wait_until(lambda: len(measure.menu_box(self.empty, self.host.shot("closed"), self.item)[1]) <
                           measure.MENU_TEXT_ROWS, 5, interval=0.2)

@@ -76,25 +76,30 @@ class Waybar(Host):
     name = "waybar"
     wide = True
     menu_buttons = (LEFT, RIGHT)
-    panel_height = 30
+    bar_height = 30
     programs = ("sway", "waybar", "grim")
 
-    def __init__(self, session, appearance):
+    def __init__(self, session, appearance, scale=1):
+        """`scale`: the output's scale, as on a HiDPI screen; screenshots and
+        clicks are in the output's pixels."""
         super().__init__(session, appearance)
         self._pointer = None
+        self._scale = scale
+        self._size = (SCREEN[0] * scale, SCREEN[1] * scale)
+        self.panel_height = self.bar_height * scale
 
     def start(self):
         s = self.session
-        width, height = SCREEN
+        width, height = self._size
         sway_config = s.write_file("sway.conf", "\n".join([
-            f"output HEADLESS-1 resolution {width}x{height}",
+            f"output HEADLESS-1 resolution {width}x{height} scale {self._scale}",
             "xwayland disable",
             "default_border none",
             "",
         ]))
         s.write_file("home/.config/waybar/config", (
             '{"layer": "top", "position": "top", "height": %d, "modules-right": ["tray"],'
-            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.panel_height, ICON_SIZE))
+            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, ICON_SIZE))
         s.write_file("home/.config/waybar/style.css", (
             "* { font-family: sans-serif; font-size: 12px; border: none; border-radius: 0; }\n"
             "window#waybar { background: %s; }\n") % WAYBAR_BACKGROUNDS[self.appearance])
@@ -110,7 +115,7 @@ class Waybar(Host):
         self._wait_for_watcher(waybar)
         # The bar is drawn once its colour fills the top row.
         colour = tuple(int(WAYBAR_BACKGROUNDS[self.appearance][i:i + 2], 16) for i in (1, 3, 5))
-        if not wait_until(lambda: self.shot("bar").pixel(SCREEN[0] // 2, 2) == colour, 20):
+        if not wait_until(lambda: self.shot("bar").pixel(width // 2, 2) == colour, 20):
             raise RuntimeError("waybar drew no bar: " + s.log(waybar))
 
     def screenshot(self, path):
@@ -120,16 +125,16 @@ class Waybar(Host):
 
     def click(self, x, y, button):
         if self._pointer is None:
-            self._pointer = wayland_pointer.VirtualPointer(self.session.runtime, self._display, *SCREEN)
+            self._pointer = wayland_pointer.VirtualPointer(self.session.runtime, self._display, *self._size)
         self._pointer.click(x, y, {LEFT: wayland_pointer.BTN_LEFT, RIGHT: wayland_pointer.BTN_RIGHT}[button])
 
     def dismiss_menu(self):
         # A click outside a popup closes it.
-        self._pointer.click(SCREEN[0] - 1, SCREEN[1] - 1, wayland_pointer.BTN_LEFT)
+        self._pointer.click(self._size[0] - 1, self._size[1] - 1, wayland_pointer.BTN_LEFT)
 
     def park_pointer(self):
         if self._pointer is not None:
-            self._pointer.move(0, SCREEN[1] - 1)
+            self._pointer.move(0, self._size[1] - 1)
 
     def close(self):
         if self._pointer is not None:

@@ -174,24 +174,30 @@ def readable_gauge(panel, item, figures):
 
 
 def text_rows(picture, box, background):
-    """Bands of rows holding marks, as a menu's entries are, inside `box`."""
-    bands, inside = 0, False
+    """Bands of rows holding marks, as a menu's entries are, inside `box`:
+    each as (top, bottom), top to bottom."""
+    bands, top = [], None
     # Inside its border and shadow.
     for y in range(box.top + 3, box.bottom - 3):
         marked = any(contrast(picture.rows[y][x], background) >= 2 for x in range(box.left + 4, box.right - 4))
-        bands += marked and not inside
-        inside = marked
+        if marked and top is None:
+            top = y
+        elif not marked and top is not None:
+            bands.append((top, y))
+            top = None
+    if top is not None:
+        bands.append((top, box.bottom - 3))
     return bands
 
 
 def menu_box(shown, opened, item):
     """Where a menu opened: of the areas that changed outside the item (a
     tooltip may show beside a menu), the one with the most rows of text, its
-    background the most common colour in it. Its box and rows, or (None, 0)."""
+    background the most common colour in it. Its box and rows, or (None, [])."""
     mask = [[not (item.left <= x < item.right and item.top <= y < item.bottom) and
              max(abs(p - q) for p, q in zip(shown.rows[y][x], opened.rows[y][x])) > 24
              for x in range(shown.width)] for y in range(shown.height)]
-    best = (None, 0)
+    best = (None, [])
     for cells in _components(mask, shown.width, shown.height):
         if len(cells) < 400:
             continue
@@ -202,6 +208,6 @@ def menu_box(shown, opened, item):
         for x, y in cells:
             counts[opened.rows[y][x]] = counts.get(opened.rows[y][x], 0) + 1
         rows = text_rows(opened, box, max(counts, key=counts.get))
-        if rows > best[1]:
+        if len(rows) > len(best[1]):
             best = (box, rows)
     return best

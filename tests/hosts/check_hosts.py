@@ -3,7 +3,8 @@
 22 px size and the menu opened by the panel's own click.
 
 Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
-HOST is waybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
+                      [--pending figures]
+HOST is waybar, swaybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
 is not installed is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1, as
 scripts/test sets: there a missing host fails.
 """
@@ -34,6 +35,16 @@ class HostTest(unittest.TestCase):
         if cls.desktop is not None:
             cls.desktop.close()
 
+    def check(self, name, ok, message):
+        """Asserts `ok`; for a check on the pending list, a failure skips and a
+        pass fails, so that the list never outlives the fault."""
+        if name not in self.options.pending:
+            self.assertTrue(ok, message)
+        elif ok:
+            self.fail(f"the pending check {name!r} passes now: take it off the list in tests/hosts/CMakeLists.txt")
+        else:
+            self.skipTest(f"pending: {message}")
+
     def test_figures_read_at_22_px(self):
         d = self.desktop
         shot, box, figures = d.steady_view()
@@ -45,11 +56,13 @@ class HostTest(unittest.TestCase):
         print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
         if not (digits_ok or gauge_ok):
             d.keep("view", self.options.keep)
-        self.assertTrue(digits_ok or gauge_ok,
-                        f"item {box} for {d.label()!r} reads neither as digits ({digits}) nor as a gauge ({gauge})")
+        self.check("figures", digits_ok or gauge_ok,
+                   f"item {box} for {d.label()!r} reads neither as digits ({digits}) nor as a gauge ({gauge})")
 
     def test_menu_opens_with_the_hosts_click(self):
         d = self.desktop
+        if not d.host.menu_buttons:
+            self.skipTest(f"{d.host.name} shows no item's menu")
         for button in d.host.menu_buttons:
             with self.subTest(button=button):
                 box, rows = d.open_menu(button)
@@ -68,6 +81,8 @@ def main():
     parser.add_argument("--velmora", required=True)
     parser.add_argument("--portal")
     parser.add_argument("--keep", help="folder for the screenshots of failed checks")
+    parser.add_argument("--pending", action="append", default=[], choices=["figures"],
+                        help="a check known to fail here for now")
     options, rest = parser.parse_known_args()
     try:
         hosts.HOSTS[options.host].check_installed()

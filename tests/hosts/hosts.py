@@ -1,6 +1,6 @@
 """The real panels of the desktop, each in a session of its own, the way a
-user runs them: waybar under a headless sway, lxqt-panel and xfce4-panel under
-Xvfb. Each draws its tray at 22 pixels on a panel at the top of a small screen,
+user runs them: waybar and swaybar under a headless sway, lxqt-panel and
+xfce4-panel under Xvfb. Each draws its tray at 22 pixels on a panel at the top of a small screen,
 takes screenshots and clicks with its own display server's input."""
 
 import os
@@ -14,9 +14,6 @@ SCREEN = (480, 240)
 ICON_SIZE = 22
 LEFT, RIGHT = "left", "right"
 WATCHER = "org.kde.StatusNotifierWatcher"
-
-# The panel colours a waybar style sets; the other panels take their theme's.
-WAYBAR_BACKGROUNDS = {"dark": "#202020", "light": "#f0f0f0"}
 
 
 class HostUnavailable(Exception):
@@ -72,12 +69,12 @@ class Host:
             raise RuntimeError(f"{self.name} ended at start: " + self.session.log(panel))
 
 
-class Waybar(Host):
-    name = "waybar"
-    wide = True
-    menu_buttons = (LEFT, RIGHT)
+class SwayHost(Host):
+    """A bar under a headless sway, clicked through a virtual pointer."""
+
     bar_height = 30
-    programs = ("sway", "waybar", "grim")
+    # The bar's colours, as its configuration sets them.
+    backgrounds = {"dark": "#202020", "light": "#f0f0f0"}
 
     def __init__(self, session, appearance, scale=1):
         """`scale`: the output's scale, as on a HiDPI screen; screenshots and
@@ -88,21 +85,17 @@ class Waybar(Host):
         self._size = (SCREEN[0] * scale, SCREEN[1] * scale)
         self.panel_height = self.bar_height * scale
 
-    def start(self):
+    def _start_sway(self, bar_config):
+        """Starts sway with `bar_config` (lines) in its configuration; the sway process."""
         s = self.session
         width, height = self._size
         sway_config = s.write_file("sway.conf", "\n".join([
             f"output HEADLESS-1 resolution {width}x{height} scale {self._scale}",
             "xwayland disable",
             "default_border none",
+            *bar_config,
             "",
         ]))
-        s.write_file("home/.config/waybar/config", (
-            '{"layer": "top", "position": "top", "height": %d, "modules-right": ["tray"],'
-            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, ICON_SIZE))
-        s.write_file("home/.config/waybar/style.css", (
-            "* { font-family: sans-serif; font-size: 12px; border: none; border-radius: 0; }\n"
-            "window#waybar { background: %s; }\n") % WAYBAR_BACKGROUNDS[self.appearance])
         sway = s.start("sway", ["sway", "-c", sway_config], env={
             "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"})
         display = wait_until(lambda: sway.poll() is None and next(
@@ -111,12 +104,14 @@ class Waybar(Host):
             raise RuntimeError("sway did not start: " + s.log(sway))
         s.env["WAYLAND_DISPLAY"] = display
         self._display = display
-        waybar = s.start("waybar", ["waybar"])
-        self._wait_for_watcher(waybar)
-        # The bar is drawn once its colour fills the top row.
-        colour = tuple(int(WAYBAR_BACKGROUNDS[self.appearance][i:i + 2], 16) for i in (1, 3, 5))
-        if not wait_until(lambda: self.shot("bar").pixel(width // 2, 2) == colour, 20):
-            raise RuntimeError("waybar drew no bar: " + s.log(waybar))
+        return sway
+
+    def _wait_for_bar(self, bar):
+        """Waits until the bar's colour fills the top row."""
+        background = self.backgrounds[self.appearance]
+        colour = tuple(int(background[i:i + 2], 16) for i in (1, 3, 5))
+        if not wait_until(lambda: self.shot("bar").pixel(self._size[0] // 2, 2) == colour, 20):
+            raise RuntimeError(f"{self.name} drew no bar: " + self.session.log(bar))
 
     def screenshot(self, path):
         result = self.session.run(["grim", path])
@@ -139,6 +134,45 @@ class Waybar(Host):
     def close(self):
         if self._pointer is not None:
             self._pointer.close()
+
+
+class Waybar(SwayHost):
+    name = "waybar"
+    wide = True
+    menu_buttons = (LEFT, RIGHT)
+    programs = ("sway", "waybar", "grim")
+
+    def start(self):
+        s = self.session
+        self._start_sway([])
+        s.write_file("home/.config/waybar/config", (
+            '{"layer": "top", "position": "top", "height": %d, "modules-right": ["tray"],'
+            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, ICON_SIZE))
+        s.write_file("home/.config/waybar/style.css", (
+            "* { font-family: sans-serif; font-size: 12px; border: none; border-radius: 0; }\n"
+            "window#waybar { background: %s; }\n") % self.backgrounds[self.appearance])
+        waybar = s.start("waybar", ["waybar"])
+        self._wait_for_watcher(waybar)
+        self._wait_for_bar(waybar)
+
+
+class Swaybar(SwayHost):
+    name = "swaybar"
+    # swaybar 1.7 asks the item for its menu (ContextMenu) on either button
+    # and never shows one itself.
+    menu_buttons = ()
+    programs = ("sway", "swaybar", "grim")
+
+    def start(self):
+        background = self.backgrounds[self.appearance]
+        padding = (self.bar_height - ICON_SIZE) // 2
+        # Its tray icons are the bar's height less the padding above and below.
+        sway = self._start_sway([
+            "bar {", "  position top", f"  height {self.bar_height}", "  workspace_buttons no",
+            "  tray_output *", f"  tray_padding {padding}",
+            "  colors {", f"    background {background}", "  }", "}"])
+        self._wait_for_watcher(sway)
+        self._wait_for_bar(sway)
 
 
 class XHost(Host):
@@ -238,4 +272,4 @@ class Xfce4Panel(XHost):
         self._wait_for_watcher(panel)
 
 
-HOSTS = {h.name: h for h in (Waybar, LxqtPanel, Xfce4Panel)}
+HOSTS = {h.name: h for h in (Waybar, Swaybar, LxqtPanel, Xfce4Panel)}

@@ -5,12 +5,13 @@
 Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
                       [--pending figures]
 HOST is waybar, swaybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
-is not installed is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1, as
-scripts/test sets: there a missing host fails.
+is not installed or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1,
+as scripts/test sets: there it fails.
 """
 
 import argparse
 import os
+import signal
 import sys
 import unittest
 
@@ -24,16 +25,6 @@ SKIPPED = 77
 class HostTest(unittest.TestCase):
     options = None
     desktop = None
-
-    @classmethod
-    def setUpClass(cls):
-        o = cls.options
-        cls.desktop = Desktop(o.host, o.appearance, o.velmora, o.portal)
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.desktop is not None:
-            cls.desktop.close()
 
     def check(self, name, ok, message):
         """Asserts `ok`; for a check on the pending list, a failure skips and a
@@ -84,15 +75,21 @@ def main():
     parser.add_argument("--pending", action="append", default=[], choices=["figures"],
                         help="a check known to fail here for now")
     options, rest = parser.parse_known_args()
+    # Ended from outside (a test timeout), the session still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
         hosts.HOSTS[options.host].check_installed()
+        desktop = Desktop(options.host, options.appearance, options.velmora, options.portal)
     except hosts.HostUnavailable as missing:
         required = os.environ.get("VELMORA_HOSTS_REQUIRED") == "1"
-        print(f"{options.host}: {missing}" + ("" if required else " (skipped; scripts/setup installs it)"))
+        print(f"{options.host}: {missing}" + ("" if required else "\n(skipped; scripts/setup installs every host)"))
         return 1 if required else SKIPPED
-    HostTest.options = options
-    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    try:
+        HostTest.options, HostTest.desktop = options, desktop
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        return 0 if program.result.wasSuccessful() else 1
+    finally:
+        desktop.close()
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 
 
 class HostUnavailable(Exception):
-    """The host's programs are not installed on this machine."""
+    """The host's programs are not installed here, or do not start."""
 
 
 class Host:
@@ -64,9 +64,9 @@ class Host:
 
     def _wait_for_watcher(self, panel):
         if not wait_until(lambda: self.session.name_has_owner(WATCHER) or panel.poll() is not None, 20):
-            raise RuntimeError(f"{self.name} did not show a tray: " + self.session.log(panel))
+            raise HostUnavailable(f"{self.name} did not show a tray: " + self.session.log(panel))
         if panel.poll() is not None:
-            raise RuntimeError(f"{self.name} ended at start: " + self.session.log(panel))
+            raise HostUnavailable(f"{self.name} ended at start: " + self.session.log(panel))
 
 
 class SwayHost(Host):
@@ -101,7 +101,7 @@ class SwayHost(Host):
         display = wait_until(lambda: sway.poll() is None and next(
             (f for f in os.listdir(s.runtime) if f.startswith("wayland-") and not f.endswith(".lock")), None), 20)
         if not display:
-            raise RuntimeError("sway did not start: " + s.log(sway))
+            raise HostUnavailable("sway did not start: " + s.log(sway))
         s.env["WAYLAND_DISPLAY"] = display
         self._display = display
         return sway
@@ -111,7 +111,7 @@ class SwayHost(Host):
         background = self.backgrounds[self.appearance]
         colour = tuple(int(background[i:i + 2], 16) for i in (1, 3, 5))
         if not wait_until(lambda: self.shot("bar").pixel(self._size[0] // 2, 2) == colour, 20):
-            raise RuntimeError(f"{self.name} drew no bar: " + self.session.log(bar))
+            raise HostUnavailable(f"{self.name} drew no bar: " + self.session.log(bar))
 
     def screenshot(self, path):
         result = self.session.run(["grim", path])
@@ -188,7 +188,7 @@ class XHost(Host):
         with os.fdopen(read_end) as f:
             number = f.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start: " + s.log(xvfb))
+            raise HostUnavailable("Xvfb did not start: " + s.log(xvfb))
         s.env["DISPLAY"] = f":{number}"
         # (-retro: the root window's grey stipple, so that a menu's background,
         # light or dark, stands out from the screen behind it.)

@@ -23,7 +23,7 @@ class Desktop:
             self.session.start_bus()
             if portal:
                 portal = self.session.copy_in(portal)
-                served = self.session.start("portal", [portal, str(SCHEMES[appearance])])
+                served = self.session.start("portal", [portal, "--color-scheme", str(SCHEMES[appearance])])
                 if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
                     raise RuntimeError("the test portal did not start: " + self.session.log(served))
             self.host = hosts.HOSTS[host_name](self.session, appearance, **host_options)

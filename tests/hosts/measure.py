@@ -88,6 +88,7 @@ class Glyph:
         self.height = max(ys) - min(ys) + 1
         self.width = max(xs) - min(xs) + 1
         self.left = min(xs)
+        self.top = min(ys)
         self.contrast = max(contrast(item.rows[y][x], panel.rows[y][x]) for x, y in cells)
 
     def __repr__(self):
@@ -103,16 +104,28 @@ def glyphs(panel, item):
     return sorted(found, key=lambda g: g.left)
 
 
+def bottom_row(marks):
+    """The marks of the lowest line of text: each widget shows its title above its figure."""
+    row = []
+    for mark in sorted(marks, key=lambda g: g.top + g.height / 2):
+        centre = mark.top + mark.height / 2
+        if row and centre - (row[-1].top + row[-1].height / 2) > 3:
+            row = []
+        row.append(mark)
+    return row
+
+
 def readable_digits(panel, item, figures):
-    """Whether the figures read as text: a glyph at least GLYPH_HEIGHT tall for
-    every digit shown, each standing out at least FIGURE_CONTRAST from the panel."""
+    """Whether the figures read as text: on the lowest line, a glyph at least
+    GLYPH_HEIGHT tall for every digit shown, each standing out at least
+    FIGURE_CONTRAST from the panel."""
     digits = sum(len(str(f)) for f in figures)
-    tall = [g for g in glyphs(panel, item) if g.height >= GLYPH_HEIGHT]
+    tall = [g for g in bottom_row(glyphs(panel, item)) if g.height >= GLYPH_HEIGHT]
     faint = [g for g in tall if g.contrast < FIGURE_CONTRAST]
     # Touching digits merge into one mark; count each mark as wide as it is.
     count = sum(max(1, round(g.width / (0.6 * g.height))) for g in tall)
-    ok = figures and count >= digits and not faint
-    return ok, f"{len(tall)} glyphs of {GLYPH_HEIGHT} px or taller for {digits} digits: {tall}"
+    ok = bool(figures) and count >= digits and not faint
+    return ok, f"{len(tall)} glyphs of {GLYPH_HEIGHT} px or taller on the figures' line for {digits} digits: {tall}"
 
 
 class Bar:

@@ -14,6 +14,7 @@ SCREEN = (480, 240)
 ICON_SIZE = 22
 LEFT, RIGHT = "left", "right"
 WATCHER = "org.kde.StatusNotifierWatcher"
+X_SOCKETS = "/tmp/.X11-unix"
 
 
 class HostUnavailable(Exception):
@@ -180,6 +181,11 @@ class XHost(Host):
 
     def _start_x(self):
         s = self.session
+        # Where X servers put their sockets, made as the system makes it: an
+        # unprivileged Xvfb could not create it with the right owner.
+        if os.geteuid() == 0 and not os.path.isdir(X_SOCKETS):
+            os.makedirs(X_SOCKETS, exist_ok=True)
+            os.chmod(X_SOCKETS, 0o1777)
         read_end, write_end = os.pipe()
         width, height = SCREEN
         xvfb = s.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Velmora in a real panel, measured on the screen: the figures readable at the
+22 px size and the menu opened by the panel's own click.
+
+Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
+                      [--pending figures]
+HOST is waybar, swaybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
+is not installed or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1,
+as scripts/test sets: there it fails.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import unittest
+
+import hosts
+import measure
+from desktop import Desktop
+
+SKIPPED = 77
+
+
+class HostTest(unittest.TestCase):
+    options = None
+    desktop = None
+
+    def check(self, name, ok, message):
+        """Asserts `ok`; for a check on the pending list, a failure skips and a
+        pass fails, so that the list never outlives the fault."""
+        if name not in self.options.pending:
+            self.assertTrue(ok, message)
+        elif ok:
+            self.fail(f"the pending check {name!r} passes now: take it off the list in tests/hosts/CMakeLists.txt")
+        else:
+            self.skipTest(f"pending: {message}")
+
+    def test_figures_read_at_22_px(self):
+        d = self.desktop
+        shot, box, figures = d.steady_view()
+        panel, item = d.empty.crop(box.left, box.top, box.right, box.bottom), shot.crop(
+            box.left, box.top, box.right, box.bottom)
+        digits_ok, digits = measure.readable_digits(panel, item, figures)
+        gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
+            panel, item, figures)
+        print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
+        if not (digits_ok or gauge_ok):
+            d.keep("view", self.options.keep)
+        self.check("figures", digits_ok or gauge_ok,
+                   f"item {box} for {d.label()!r} reads neither as digits ({digits}) nor as a gauge ({gauge})")
+
+    def test_menu_opens_with_the_hosts_click(self):
+        d = self.desktop
+        if not d.host.menu_buttons:
+            self.skipTest(f"{d.host.name} shows no item's menu")
+        for button in d.host.menu_buttons:
+            with self.subTest(button=button):
+                box, rows = d.open_menu(button)
+                if len(rows) < measure.MENU_TEXT_ROWS:
+                    d.keep("menu", self.options.keep)
+                self.assertGreaterEqual(len(rows), measure.MENU_TEXT_ROWS,
+                                        f"{button} click on the item at {d.item}: no menu (changed {box}, rows {rows})")
+                self.assertTrue(d.close_menu(), "the menu did not close")
+        self.assertIsNone(d.velmora.poll(), d.session.log(d.velmora))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host", choices=sorted(hosts.HOSTS))
+    parser.add_argument("appearance", choices=["dark", "light"])
+    parser.add_argument("--velmora", required=True)
+    parser.add_argument("--portal")
+    parser.add_argument("--keep", help="folder for the screenshots of failed checks")
+    parser.add_argument("--pending", action="append", default=[], choices=["figures"],
+                        help="a check known to fail here for now")
+    options, rest = parser.parse_known_args()
+    # Ended from outside (a test timeout), the session still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    try:
+        hosts.HOSTS[options.host].check_installed()
+        desktop = Desktop(options.host, options.appearance, options.velmora, options.portal)
+    except hosts.HostUnavailable as missing:
+        required = os.environ.get("VELMORA_HOSTS_REQUIRED") == "1"
+        print(f"{options.host}: {missing}" + ("" if required else "\n(skipped; scripts/setup installs every host)"))
+        return 1 if required else SKIPPED
+    try:
+        HostTest.options, HostTest.desktop = options, desktop
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        return 0 if program.result.wasSuccessful() else 1
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,226 @@
+"""What a user can make out of an item on a screenshot: where the item is, how
+tall its figures' glyphs are and how they stand out from the panel, or, for a
+gauge, how high each bar stands; and whether a menu opened."""
+
+# A pixel is ink when it stands out this much from the panel behind it: about
+# half the coverage of a light glyph edge on a dark panel, and the other way round.
+INK_CONTRAST = 1.5
+GLYPH_HEIGHT = 7
+FIGURE_CONTRAST = 4.5
+BAR_CONTRAST = 3.0
+MENU_TEXT_ROWS = 5
+
+
+def _linear(channel):
+    c = channel / 255
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def luminance(rgb):
+    r, g, b = (_linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+class Box:
+    def __init__(self, left, top, right, bottom):
+        self.left, self.top, self.right, self.bottom = left, top, right, bottom
+
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+    def centre(self):
+        return (self.left + self.right) // 2, (self.top + self.bottom) // 2
+
+    def __repr__(self):
+        return f"{self.width}x{self.height} at ({self.left}, {self.top})"
+
+
+def changed_box(before, after, top, bottom, threshold=24):
+    """The bounding box of the pixels that differ between two screenshots in rows [top, bottom)."""
+    xs, ys = [], []
+    for y in range(top, min(bottom, before.height)):
+        row_a, row_b = before.rows[y], after.rows[y]
+        for x in range(before.width):
+            if max(abs(p - q) for p, q in zip(row_a[x], row_b[x])) > threshold:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def _components(mask, width, height):
+    """Groups of touching (8-connected) true cells, each as a list of (x, y)."""
+    seen = [[False] * width for _ in range(height)]
+    groups = []
+    for y in range(height):
+        for x in range(width):
+            if not mask[y][x] or seen[y][x]:
+                continue
+            seen[y][x] = True
+            stack, group = [(x, y)], []
+            while stack:
+                cx, cy = stack.pop()
+                group.append((cx, cy))
+                for nx in (cx - 1, cx, cx + 1):
+                    for ny in (cy - 1, cy, cy + 1):
+                        if 0 <= nx < width and 0 <= ny < height and mask[ny][nx] and not seen[ny][nx]:
+                            seen[ny][nx] = True
+                            stack.append((nx, ny))
+            groups.append(group)
+    return groups
+
+
+class Glyph:
+    def __init__(self, cells, panel, item):
+        xs = [x for x, _ in cells]
+        ys = [y for _, y in cells]
+        self.height = max(ys) - min(ys) + 1
+        self.width = max(xs) - min(xs) + 1
+        self.left = min(xs)
+        self.top = min(ys)
+        self.contrast = max(contrast(item.rows[y][x], panel.rows[y][x]) for x, y in cells)
+
+    def __repr__(self):
+        return f"{self.width}x{self.height} ({self.contrast:.1f}:1)"
+
+
+def glyphs(panel, item):
+    """The marks on `item` (a crop of the screenshot with the item) against the
+    same crop of `panel` (before the item was there), left to right."""
+    mask = [[contrast(item.rows[y][x], panel.rows[y][x]) >= INK_CONTRAST for x in range(item.width)]
+            for y in range(item.height)]
+    found = [Glyph(cells, panel, item) for cells in _components(mask, item.width, item.height)]
+    return sorted(found, key=lambda g: g.left)
+
+
+def bottom_row(marks):
+    """The marks of the lowest line of text: each widget shows its title above its figure."""
+    row = []
+    for mark in sorted(marks, key=lambda g: g.top + g.height / 2):
+        centre = mark.top + mark.height / 2
+        if row and centre - (row[-1].top + row[-1].height / 2) > 3:
+            row = []
+        row.append(mark)
+    return row
+
+
+def readable_digits(panel, item, figures):
+    """Whether the figures read as text: on the lowest line, a glyph at least
+    GLYPH_HEIGHT tall for every digit shown, each standing out at least
+    FIGURE_CONTRAST from the panel."""
+    digits = sum(len(str(f)) for f in figures)
+    tall = [g for g in bottom_row(glyphs(panel, item)) if g.height >= GLYPH_HEIGHT]
+    faint = [g for g in tall if g.contrast < FIGURE_CONTRAST]
+    # Touching digits merge into one mark; count each mark as wide as it is.
+    count = sum(max(1, round(g.width / (0.6 * g.height))) for g in tall)
+    ok = bool(figures) and count >= digits and not faint
+    return ok, f"{len(tall)} glyphs of {GLYPH_HEIGHT} px or taller on the figures' line for {digits} digits: {tall}"
+
+
+class Bar:
+    def __init__(self, left, right, top, bottom, filled, colour_contrast):
+        self.left, self.right, self.top, self.bottom = left, right, top, bottom
+        self.filled = filled
+        self.contrast = colour_contrast
+
+    @property
+    def slot(self):
+        return self.bottom - self.top
+
+    def __repr__(self):
+        return f"{self.filled}/{self.slot} px ({self.contrast:.1f}:1)"
+
+
+def bars(panel, item):
+    """Vertical bars: runs of columns that hold marks, each filled from the
+    bottom up with its strongest colour (an unfilled track may stand above)."""
+    marked = [any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for y in range(item.height))
+              for x in range(item.width)]
+    found = []
+    x = 0
+    while x < item.width:
+        if not marked[x]:
+            x += 1
+            continue
+        start = x
+        while x < item.width and marked[x]:
+            x += 1
+        middle = (start + x) // 2
+        column = [(contrast(item.rows[y][middle], panel.rows[y][middle]), y) for y in range(item.height)]
+        rows = [y for c, y in column if c >= 1.1]
+        top, bottom = min(rows), max(rows) + 1
+        strongest = max(c for c, _ in column)
+        fill = item.rows[bottom - 1][middle]
+        filled = 0
+        for y in range(bottom - 1, top - 1, -1):
+            pixel = item.rows[y][middle]
+            if max(abs(p - q) for p, q in zip(pixel, fill)) > 40:
+                break
+            filled += 1
+        if contrast(fill, panel.rows[bottom - 1][middle]) < 1.1:
+            filled = 0
+        found.append(Bar(start, x, top, bottom, filled, strongest))
+    return found
+
+
+def readable_gauge(panel, item, figures):
+    """Whether the figures read as a gauge: one bar a figure, each filled to its
+    figure's share of the bar's height (within 2 px), standing out at least
+    BAR_CONTRAST from the panel."""
+    found = bars(panel, item)
+    ok = len(found) == len(figures) and figures
+    for bar, figure in zip(found, figures):
+        expected = figure / 100 * bar.slot
+        ok = ok and abs(bar.filled - expected) <= 2 and (figure < 5 or bar.contrast >= BAR_CONTRAST)
+    return ok, f"{len(found)} bars for figures {figures}: {found}"
+
+
+def text_rows(picture, box, background):
+    """Bands of rows holding marks, as a menu's entries are, inside `box`:
+    each as (top, bottom), top to bottom."""
+    bands, top = [], None
+    # Inside its border and shadow.
+    for y in range(box.top + 3, box.bottom - 3):
+        marked = any(contrast(picture.rows[y][x], background) >= 2 for x in range(box.left + 4, box.right - 4))
+        if marked and top is None:
+            top = y
+        elif not marked and top is not None:
+            bands.append((top, y))
+            top = None
+    if top is not None:
+        bands.append((top, box.bottom - 3))
+    return bands
+
+
+def menu_box(shown, opened, item):
+    """Where a menu opened: of the areas that changed outside the item (a
+    tooltip may show beside a menu), the one with the most rows of text, its
+    background the most common colour in it. Its box and rows, or (None, [])."""
+    mask = [[not (item.left <= x < item.right and item.top <= y < item.bottom) and
+             max(abs(p - q) for p, q in zip(shown.rows[y][x], opened.rows[y][x])) > 24
+             for x in range(shown.width)] for y in range(shown.height)]
+    best = (None, [])
+    for cells in _components(mask, shown.width, shown.height):
+        if len(cells) < 400:
+            continue
+        xs = [x for x, _ in cells]
+        ys = [y for _, y in cells]
+        box = Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        counts = {}
+        for x, y in cells:
+            counts[opened.rows[y][x]] = counts.get(opened.rows[y][x], 0) + 1
+        rows = text_rows(opened, box, max(counts, key=counts.get))
+        if len(rows) > len(best[1]):
+            best = (box, rows)
+    return best

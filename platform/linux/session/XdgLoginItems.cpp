@@ -56,7 +56,7 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
   // An unchanged entry is left alone: no needless write, no new inode.
   const TextFileContent current = readTextFile(entryPath);
   if (current.state == TextFileContent::State::read && current.text == text) return true;
-  return !writeTextFileAtomically(entryPath, text);
+  return !writeTextFileAtomically(entryPath, text, 0644);
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {

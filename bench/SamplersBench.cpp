@@ -20,7 +20,8 @@ namespace {
 void CpuSampleOnFixture(benchmark::State& state) {
   testing::ProcFixture proc;
   proc.write("stat", testing::ProcFixture::statFor(static_cast<std::uint32_t>(state.range(0)), 1));
-  testing::LinuxSamplerBed bed(proc.root());
+  proc.write("possible", "0-" + std::to_string(state.range(0) - 1) + "\n");
+  testing::LinuxSamplerBed bed(proc.root(), proc.possibleCpus());
   const auto sampler = CpuUsage::create(bed.services);
   for (auto _ : state) sampler->read();
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,7 +1,11 @@
 #include "launcher/AppDelegate.h"
 
+#include <filesystem>
+#include <utility>
+
 #include "launcher/KillLauncher.h"
 #include "launcher/MainProgramPath.h"
+#include "platform/ErrorReport.h"
 
 namespace velmora::launcher {
 
@@ -12,27 +16,49 @@ const std::string& AppDelegate::mainAppBundleId() {
 }
 
 AppDelegate::AppDelegate(platform::Workspace& workspace, platform::NotificationCenter& notificationCenter,
-                         const platform::Bundle& bundle, platform::Application& application)
-    : workspace_(workspace), notificationCenter_(notificationCenter), bundle_(bundle), application_(application) {}
+                         const platform::Bundle& bundle, platform::BundleAtPath bundleAt,
+                         platform::Application& application)
+    : workspace_(workspace),
+      notificationCenter_(notificationCenter),
+      bundle_(bundle),
+      bundleAt_(std::move(bundleAt)),
+      application_(application) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
   if (platform::isRunning(workspace_, mainAppBundleId())) {
     terminate();
     return;
   }
+  // Nothing to start and so nobody to wait for: stop now instead of waiting forever.
   const auto executable = mainProgramPath(bundle_.bundlePath().string());
   if (!executable) {
-    // Nothing to start and so nobody to wait for: stop now instead of waiting forever.
-    exitStatus_ = 1;
-    terminate();
+    stop(1, "the launcher at " + bundle_.bundlePath().string() + " is not inside a bundle; not starting Velmora");
+    return;
+  }
+  // A launcher copied out of its bundle would start whatever lies at ../../../MacOS
+  // of it: only a bundle whose info file says it is Velmora's is started.
+  const auto mainBundlePath = std::filesystem::path(*executable).parent_path().parent_path().parent_path();
+  const auto mainBundle = bundleAt_(mainBundlePath);
+  if (!mainBundle || mainBundle->bundleIdentifier() != mainAppBundleId()) {
+    stop(1, mainBundlePath.string() + " is not Velmora's bundle (its info file does not name " + mainAppBundleId() +
+                "); not starting it");
     return;
   }
   // The observer comes first, so a Velmora that starts quickly cannot post
   // before anyone listens.
-  notificationCenter_.addObserver(
+  const bool canHearVelmora = notificationCenter_.addObserver(
       shared_from_this(), [this] { terminate(); }, killLauncherNotification(), mainAppBundleId());
-  // A failed start is ignored: the launcher keeps waiting for the notification.
-  workspace_.launchApplication(*executable);
+  if (!workspace_.launchApplication(*executable)) {
+    stop(1, "cannot start " + *executable + "; not waiting for it");
+    return;
+  }
+  if (!canHearVelmora) stop(0, "no session bus, so Velmora cannot tell the launcher it runs; not waiting for it");
+}
+
+void AppDelegate::stop(int status, const std::string& why) {
+  platform::reportError("launcher: " + why);
+  exitStatus_ = status;
+  terminate();
 }
 
 void AppDelegate::terminate() { application_.terminate(); }

@@ -1,5 +1,7 @@
 // The login launcher: started by the session at login, it starts Velmora from the
-// bundle it lives in and quits when Velmora tells it to. It prints nothing.
+// bundle it lives in and quits when Velmora tells it to. It prints only why it
+// ended without waiting for that.
+#include <filesystem>
 #include <memory>
 
 #include "launcher/AppDelegate.h"
@@ -23,7 +25,11 @@ int main() {
   linux_platform::BusNotificationCenter notificationCenter(bus);
   linux_platform::EventLoopApplication application(loop);
 
-  const auto delegate = std::make_shared<launcher::AppDelegate>(workspace, notificationCenter, bundle, application);
+  const auto bundleAt = [](const std::filesystem::path& path) -> std::unique_ptr<platform::Bundle> {
+    return std::make_unique<linux_platform::LinuxBundle>(path);
+  };
+  const auto delegate =
+      std::make_shared<launcher::AppDelegate>(workspace, notificationCenter, bundle, bundleAt, application);
   const int status = application.run(*delegate);
   return status != 0 ? status : delegate->exitStatus();
 }

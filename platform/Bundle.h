@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,5 +16,8 @@ class Bundle {
   virtual std::optional<std::string> bundleIdentifier() const = 0;
   virtual std::filesystem::path resourcePath() const = 0;
 };
+
+// The bundle at a path, whether or not one is there (its identifier then is none).
+using BundleAtPath = std::function<std::unique_ptr<Bundle>(const std::filesystem::path& bundlePath)>;
 
 }  // namespace velmora::platform

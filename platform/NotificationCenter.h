@@ -13,7 +13,8 @@ class NotificationCenter {
   virtual void postNotification(const std::string& name, const std::string& object) = 0;
   // From now on a notification with this name and object calls `selector` on the
   // main loop. The center keeps `observer` alive as long as the registration.
-  virtual void addObserver(std::shared_ptr<void> observer, std::function<void()> selector,
+  // False when no such notification can ever arrive (there is no bus to carry it).
+  virtual bool addObserver(std::shared_ptr<void> observer, std::function<void()> selector,
                            const std::string& name, const std::string& object) = 0;
 };
 

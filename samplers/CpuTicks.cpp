@@ -40,9 +40,12 @@ CpuTickSums sumCpuTicks(std::span<const std::uint64_t> current, std::span<const 
       idle = elapsed(idle, before[CpuStateIdle]);
       nice = elapsed(nice, before[CpuStateNice]);
     }
-    const std::uint64_t inUse = user + system + nice;
-    sums.inUse += inUse;
-    sums.total += inUse + idle;
+    // Sums beyond 64 bits cannot come from real counters: no tick counts then.
+    std::uint64_t inUse = 0, total = 0;
+    if (__builtin_add_overflow(user, system, &inUse) || __builtin_add_overflow(inUse, nice, &inUse) ||
+        __builtin_add_overflow(inUse, idle, &total) || __builtin_add_overflow(sums.inUse, inUse, &sums.inUse) ||
+        __builtin_add_overflow(sums.total, total, &sums.total))
+      return {};
   }
   return sums;
 }

@@ -20,7 +20,8 @@ struct CpuTickSums {
 // a CPU unplugged and back) adds nothing rather than a huge wrapped difference, and
 // a CPU that was offline in the previous sample (all four counters zero) adds
 // nothing this time instead of its whole history. CPUs beyond the end of either
-// sample are not read.
+// sample are not read. Counters whose sums do not fit 64 bits cannot be real: the
+// sums are then zero, as when no tick elapsed.
 CpuTickSums sumCpuTicks(std::span<const std::uint64_t> current, std::span<const std::uint64_t> previous,
                         bool hasPrevious, std::uint32_t cpuCount);
 

@@ -41,12 +41,13 @@ void MemoryUsage::read() {
     writeError("Error with host_statistics64(): ", result);
     return;
   }
-  // An unknown memory size gives no figure rather than an infinite one.
-  if (totalSize == 0) {
+  const float inactiveBytes = static_cast<float>(inactive) * pageSize;
+  // An unknown memory size gives no figure rather than an infinite one, and more
+  // inactive memory than memory, which cannot be real, none rather than a negative one.
+  if (totalSize == 0 || inactiveBytes > totalSize) {
     store_.memoryUsage.setValue(std::numeric_limits<float>::quiet_NaN());
     return;
   }
-  const float inactiveBytes = static_cast<float>(inactive) * pageSize;
   store_.memoryUsage.setValue((totalSize - inactiveBytes) / totalSize);
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -149,13 +150,45 @@ TEST_P(LoginFlowTest, WithVelmoraRunningTheLauncherQuitsAtOnceAndNothingIsPosted
   EXPECT_EQ(childrenRunning(velmoraExecutable()).size(), 1u);
 }
 
+// A copy of the launcher in a bundle of its own beside it: the bundle carries
+// `info` as its info file (none when empty) and, when `standIn` is set, a stand-in
+// for Velmora that writes its PID to <bundle>/started and sleeps until ended.
+class StandInBundle {
+ public:
+  StandInBundle(const fs::path& realBundle, const std::string& info, bool standIn) {
+    fs::create_directories(launcherBundleIn(path()).parent_path());
+    fs::copy(launcherBundleIn(realBundle), launcherBundleIn(path()), fs::copy_options::recursive);
+    if (!info.empty()) std::ofstream(path() / "Contents" / "Info.ini") << info;
+    if (!standIn) return;
+    const fs::path program = path() / "Contents" / "MacOS" / "Velmora";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << (path() / "started").string() << "\"\nexec sleep 600\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  // The stand-in, once it has started, is ended with the bundle.
+  ~StandInBundle() {
+    if (const auto pid = standInPid()) AdoptedProcess(*pid).end();
+  }
+
+  fs::path path() const { return folder_.path() / "Velmora.app"; }
+  fs::path launcher() const { return launcherBundleIn(path()) / "Contents" / "MacOS" / "launcher"; }
+  std::optional<pid_t> standInPid() const {
+    std::ifstream started(path() / "started");
+    pid_t pid = 0;
+    if (started >> pid && pid > 0) return pid;
+    return std::nullopt;
+  }
+
+ private:
+  TempDir folder_;
+};
+
+const std::string velmoraInfo = "[Bundle]\nIdentifier=" + velmoraId + "\nExecutable=Velmora\nName=Velmora\n";
+
 TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
-  // A bundle holding only the launcher: starting Velmora fails, so it waits.
-  TempDir folder;
-  const fs::path emptyBundle = folder.path() / "Velmora.app";
-  fs::create_directories(launcherBundleIn(emptyBundle).parent_path());
-  fs::copy(launcherBundleIn(bundle_), launcherBundleIn(emptyBundle), fs::copy_options::recursive);
-  ChildProcess launcher({(launcherBundleIn(emptyBundle) / "Contents" / "MacOS" / "launcher").string()});
+  // A Velmora that never posts: the launcher starts it and waits.
+  const StandInBundle quiet(bundle_, velmoraInfo, true);
+  ChildProcess launcher({quiet.launcher().string()});
 
   ASSERT_TRUE(probe_.waitFor([&] { return probe_.nameOwner(launcherId).has_value(); }, patience));
   // Answering a ping means its launch sequence is over: it listens and has tried the start.
@@ -178,6 +211,46 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
   EXPECT_EQ(launcher.waitForExit(patience), 0);
   EXPECT_EQ(launcher.standardOutput(), "");
   EXPECT_EQ(launcher.standardError(), "");
+  EXPECT_TRUE(quiet.standInPid());
+}
+
+struct EndCase {
+  const char* name;
+  std::string info;       // the info file of the bundle around the launcher
+  bool standIn;           // whether that bundle has a program to start
+  bool withBus;           // whether the launcher has a session bus
+  int status;             // the launcher's exit status
+  const char* said;       // part of its one line on standard error
+  bool started;           // whether the stand-in ran
+};
+
+// Where Velmora could never send it away, the launcher does not wait: it says
+// why in one line and ends. It starts nothing that is not in Velmora's bundle.
+TEST_P(LoginFlowTest, ALauncherThatCouldNeverBeSentAwayEndsWithOneLine) {
+  const std::vector<EndCase> cases = {
+      {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n", true, true, 1,
+       "is not Velmora's bundle", false},
+      {"CopiedWhereNoBundleIs", "", true, true, 1, "is not Velmora's bundle", false},
+      {"VelmoraMissing", velmoraInfo, false, true, 1, "cannot start", false},
+      {"NoSessionBus", velmoraInfo, true, false, 0, "no session bus", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StandInBundle bundle(bundle_, c.info, c.standIn);
+    std::vector<std::string> env;
+    if (!c.withBus) env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "XDG_RUNTIME_DIR=/nonexistent"};
+    ChildProcess launcher({bundle.launcher().string()}, env);
+    ASSERT_EQ(launcher.waitForExit(patience), c.status) << launcher.standardError();
+    const std::string said = launcher.standardError();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.starts_with("velmora: launcher: ")) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (c.started) {
+      EXPECT_TRUE(waitUntil([&] { return bundle.standInPid().has_value(); }, patience));
+    } else {
+      EXPECT_FALSE(bundle.standInPid());
+    }
+  }
 }
 
 TEST_P(LoginFlowTest, StartingVelmoraAgainKeepsStartAtLoginOff) {

@@ -26,15 +26,19 @@ class FakeNotificationCenter : public platform::NotificationCenter {
   std::vector<Registration> observers;
   std::vector<Posted> posted;
   CallLog* log = nullptr;
+  // False: as without a bus, observers are taken but nothing can ever arrive.
+  bool canDeliver = true;
 
   void postNotification(const std::string& name, const std::string& object) override {
     if (log) log->record("post " + name + " " + object);
     posted.push_back({name, object});
   }
-  void addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
+  bool addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
                    const std::string& object) override {
     if (log) log->record("addObserver " + name + " " + object);
+    if (!canDeliver) return false;
     observers.push_back({std::move(observer), std::move(selector), name, object});
+    return true;
   }
   // What the bus would deliver: a notification from another process.
   void deliver(const std::string& name, const std::string& object) {

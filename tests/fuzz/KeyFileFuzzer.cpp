@@ -26,13 +26,16 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-// The lines of a file's text; a byte-order mark belongs to the file, not to its first line.
+// The lines of a file's text without their ends ("\n" or "\r\n", or a "\r" that
+// ends the text); a byte-order mark belongs to the file, not to its first line.
 std::vector<std::string> linesOf(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.emplace_back(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
     start = end + 1;
   }
   return lines;
@@ -80,5 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!owned) foreign.push_back(line);
   }
   require(isSubsequence(foreign, linesOf(rewritten)), "a line the store does not own was lost or moved");
+  // A file of lines keeps its last line's end, or the lack of one.
+  const bool hasLines = !text.empty() && text != "\xEF\xBB\xBF";
+  if (hasLines && !stored.empty())
+    require(text.ends_with('\n') == rewritten.ends_with('\n'), "the file's last line end changed");
   return 0;
 }

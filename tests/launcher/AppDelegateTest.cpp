@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +38,22 @@ class LauncherTest : public ::testing::Test {
   }
 
   void launch() {
-    delegate = std::make_shared<AppDelegate>(workspace, center, bundle, application);
+    const auto bundleAt = [this](const std::filesystem::path& path) {
+      auto found = std::make_unique<fakes::FakeBundle>();
+      found->path = path;
+      const auto it = identifiers.find(path.string());
+      found->identifier = it == identifiers.end() ? std::nullopt : it->second;
+      return std::unique_ptr<platform::Bundle>(std::move(found));
+    };
+    delegate = std::make_shared<AppDelegate>(workspace, center, bundle, bundleAt, application);
     delegate->applicationDidFinishLaunching();
+  }
+
+  // What the launcher says on standard error while it starts.
+  std::string launchAndListen() {
+    ::testing::internal::CaptureStderr();
+    launch();
+    return ::testing::internal::GetCapturedStderr();
   }
 
   fakes::CallLog log;
@@ -44,6 +61,8 @@ class LauncherTest : public ::testing::Test {
   fakes::FakeNotificationCenter center;
   fakes::FakeApplication application;
   fakes::FakeBundle bundle;
+  // The identifiers in the info files of the bundles around the launcher's.
+  std::map<std::string, std::optional<std::string>> identifiers{{"/opt/Velmora.app", velmoraId}};
   std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -89,15 +108,57 @@ TEST_F(LauncherTest, KillLauncherFromVelmoraEndsTheWait) {
   EXPECT_EQ(delegate->exitStatus(), 0);
 }
 
-TEST_F(LauncherTest, FailedLaunchLeavesItWaitingForTheNotification) {
+// Nobody could ever send the launcher away, so it does not wait.
+TEST_F(LauncherTest, FailedLaunchEndsItWithOneLine) {
   workspace.launchResult = false;
-  launch();
+  const std::string said = launchAndListen();
   EXPECT_EQ(workspace.launched, (Calls{velmoraExecutable}));
-  EXPECT_EQ(application.terminated, 0);
-  ASSERT_EQ(center.observers.size(), 1u);
-  center.deliver("killLauncher", velmoraId);
   EXPECT_EQ(application.terminated, 1);
+  EXPECT_EQ(delegate->exitStatus(), 1);
+  EXPECT_EQ(said, "velmora: launcher: cannot start " + velmoraExecutable + "; not waiting for it\n");
 }
+
+TEST_F(LauncherTest, WithoutABusItStartsVelmoraAndEndsWithOneLine) {
+  center.canDeliver = false;
+  const std::string said = launchAndListen();
+  EXPECT_EQ(workspace.launched, (Calls{velmoraExecutable}));
+  EXPECT_EQ(application.terminated, 1);
+  EXPECT_EQ(delegate->exitStatus(), 0);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no session bus"), std::string::npos) << said;
+}
+
+TEST_F(LauncherTest, WithoutABusAFailedLaunchSaysOnlyThat) {
+  center.canDeliver = false;
+  workspace.launchResult = false;
+  const std::string said = launchAndListen();
+  EXPECT_EQ(delegate->exitStatus(), 1);
+  EXPECT_EQ(said, "velmora: launcher: cannot start " + velmoraExecutable + "; not waiting for it\n");
+}
+
+struct AroundCase {
+  const char* name;
+  std::optional<std::string> identifier;  // in the info file of the bundle around the launcher's
+};
+
+class LauncherBundleAroundTest : public LauncherTest, public ::testing::WithParamInterface<AroundCase> {};
+
+// A launcher copied out of its bundle must not start whatever lies at ../../../MacOS.
+TEST_P(LauncherBundleAroundTest, StartsNothingUnlessTheBundleAroundItIsVelmoras) {
+  identifiers["/opt/Velmora.app"] = GetParam().identifier;
+  const std::string said = launchAndListen();
+  EXPECT_EQ(log.calls, (Calls{"runningApplications", "terminate"}));
+  EXPECT_EQ(delegate->exitStatus(), 1);
+  EXPECT_EQ(said, "velmora: launcher: /opt/Velmora.app is not Velmora's bundle (its info file does not name " +
+                      velmoraId + "); not starting it\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, LauncherBundleAroundTest,
+                         ::testing::Values(AroundCase{"NoInfoFile", std::nullopt},
+                                           AroundCase{"AnotherApplication", "org.other.App"},
+                                           AroundCase{"TheLauncherItself", "org.velmora.Launcher"},
+                                           AroundCase{"NearMiss", "org.velmora.velmora"}),
+                         testing::caseName);
 
 struct OtherNotification {
   const char* name;
@@ -142,9 +203,10 @@ class LauncherBadBundlePathTest : public LauncherTest, public ::testing::WithPar
 
 TEST_P(LauncherBadBundlePathTest, StopsWithAFailureStatusWithoutListeningOrLaunching) {
   bundle.path = GetParam().path;
-  launch();
+  const std::string said = launchAndListen();
   EXPECT_EQ(log.calls, (Calls{"runningApplications", "terminate"}));
   EXPECT_NE(delegate->exitStatus(), 0);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(TooShortOrRelative, LauncherBadBundlePathTest,

@@ -17,7 +17,10 @@ namespace velmora::testing {
 // moves only when told and a console that records. Figures are taken when read()
 // is called.
 struct LinuxSamplerBed {
-  explicit LinuxSamplerBed(const std::filesystem::path& procRoot = "/proc") : host(procRoot) {}
+  LinuxSamplerBed() : host() {}
+  // On a /proc-like folder and a list of the CPUs the machine can have.
+  LinuxSamplerBed(const std::filesystem::path& procRoot, const std::filesystem::path& possibleCpus)
+      : host(procRoot, possibleCpus) {}
 
   linux_platform::ProcHostCounters host;
   linux_platform::StatvfsFileSystem fileSystem;

@@ -9,10 +9,12 @@
 
 namespace velmora::testing {
 
-// A folder laid out like /proc with the two files the host counters read.
+// A folder laid out like /proc with the two files the host counters read, and
+// beside them `possible`, the kernel's list of the CPUs it can have.
 class ProcFixture {
  public:
   const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path possibleCpus() const { return dir_.path() / "possible"; }
 
   // Rewrites a file in place, as the kernel's files change under an open descriptor.
   void write(const std::string& name, const std::string& text) const {

@@ -60,14 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
   testing::ProcFixture proc;
   proc.write("stat", testing::ProcFixture::statFor(256, 1));
-  ProcHostCounters counters(proc.root());
-  ASSERT_EQ(counters.cpuCount(), std::max(256u, configuredCpus()));
+  proc.write("possible", "0-255\n");
+  ProcHostCounters counters(proc.root(), proc.possibleCpus());
+  ASSERT_EQ(counters.cpuCount(), 256u);
 
   Ticks ticks;
   for (std::uint64_t sample : {1, 2, 3}) {
     proc.write("stat", testing::ProcFixture::statFor(256, sample));
     ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
-    ASSERT_EQ(ticks.size(), std::size_t{*counters.cpuCount()} * 4);
+    ASSERT_EQ(ticks.size(), std::size_t{256} * 4);
     for (std::uint64_t cpu = 0; cpu < 256; ++cpu) {
       const Ticks expected = expectedCounters(sample * 1000000 + cpu * 100);
       ASSERT_EQ(Ticks(ticks.begin() + cpu * 4, ticks.begin() + cpu * 4 + 4), expected) << "cpu " << cpu;
@@ -78,27 +79,55 @@ TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
 TEST(ProcHostCountersTest, OfflineCpusReadAsZeros) {
   testing::ProcFixture proc;
   proc.write("stat", "cpu  1 1 1 1\ncpu0 1 2 3 4\ncpu2 5 6 7 8\ncpu3 9 10 11 12\nintr 0\n");
-  ProcHostCounters counters(proc.root());
-  ASSERT_GE(counters.cpuCount().value_or(0), 4u);
+  proc.write("possible", "0-3\n");
+  ProcHostCounters counters(proc.root(), proc.possibleCpus());
+  ASSERT_EQ(counters.cpuCount(), 4u);
   proc.write("stat", "cpu  1 1 1 1\ncpu0 1 2 3 4\ncpu3 9 10 11 12\nintr 0\n");
   Ticks ticks;
   ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
-  EXPECT_EQ(Ticks(ticks.begin(), ticks.begin() + 16),
-            (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 12, 10}));
-  EXPECT_TRUE(std::all_of(ticks.begin() + 16, ticks.end(), [](auto t) { return t == 0; }));
+  EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 12, 10}));
 }
 
-TEST(ProcHostCountersTest, CpusBeyondTheCountTakenAtStartAreLeftOut) {
+// However many CPUs the counters list, only those the kernel can have are
+// measured: a forged line neither grows the buffer nor adds ticks.
+TEST(ProcHostCountersTest, CpusBeyondThoseTheKernelCanHaveAreSkipped) {
   testing::ProcFixture proc;
-  const std::uint32_t cpus = configuredCpus();
-  proc.write("stat", "cpu0 1 2 3 4\n");
-  ProcHostCounters counters(proc.root());
-  ASSERT_EQ(counters.cpuCount(), cpus);
-  proc.write("stat", "cpu0 1 2 3 4\ncpu" + std::to_string(cpus) + " 5 6 7 8\ncpu99999999999 1 1 1 1\n");
+  proc.write("possible", "0-3\n");
+  proc.write("stat", "cpu0 1 2 3 4\ncpu4000000000 1 1 1 1\n");
+  ProcHostCounters counters(proc.root(), proc.possibleCpus());
+  ASSERT_EQ(counters.cpuCount(), 4u);
+  proc.write("stat", "cpu0 1 2 3 4\ncpu4 5 6 7 8\ncpu20000000 1 1 1 1\ncpu99999999999 1 1 1 1\n");
   Ticks ticks;
   ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
-  EXPECT_EQ(ticks.size(), std::size_t{cpus} * 4);
+  EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
+
+struct CpuListCase {
+  std::string name;
+  std::optional<std::string> possible;  // none: no such file
+  std::uint32_t cpus;                   // 0: as many as sysconf says
+};
+
+class CpuCountTest : public ::testing::TestWithParam<CpuListCase> {};
+
+TEST_P(CpuCountTest, IsTheNumberOfCpusTheKernelCanHave) {
+  const auto& c = GetParam();
+  testing::ProcFixture proc;
+  proc.write("stat", "cpu0 1 2 3 4\ncpu70000 1 1 1 1\n");
+  if (c.possible) proc.write("possible", *c.possible);
+  ProcHostCounters counters(proc.root(), proc.possibleCpus());
+  EXPECT_EQ(counters.cpuCount(), c.cpus != 0 ? c.cpus : configuredCpus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CpuCountTest,
+    ::testing::Values(CpuListCase{"Range", "0-14\n", 15}, CpuListCase{"One", "0\n", 1},
+                      CpuListCase{"Gaps", "0,2-5\n", 6}, CpuListCase{"TwoRanges", "0-3,8-11\n", 12},
+                      CpuListCase{"WithoutNewline", "0-7", 8}, CpuListCase{"Missing", std::nullopt, 0},
+                      CpuListCase{"Empty", "", 0}, CpuListCase{"NotAList", "all of them\n", 0},
+                      CpuListCase{"BeyondAnyKernel", "0-4000000000\n", 0},
+                      CpuListCase{"BeyondSixtyFourBits", "0-99999999999999999999\n", 0}),
+    testing::caseName);
 
 TEST(ProcHostCountersTest, ReusesTheCallersBuffer) {
   testing::ProcFixture proc;
@@ -205,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MeminfoErrorCase{"Missing", std::nullopt, ENOENT, ENOENT},
                       MeminfoErrorCase{"NoInactiveTotal", "MemTotal: 100 kB\nInactive(anon): 4 kB\n", 0, ENODATA},
                       MeminfoErrorCase{"NoMemTotal", "MemFree: 100 kB\nInactive: 4 kB\n", ENODATA, 0},
-                      MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive:\n", ENODATA, ENODATA}),
+                      MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive:\n", ENODATA, ENODATA},
+                      MeminfoErrorCase{"MemTotalBytesBeyondSixtyFourBits", "MemTotal: 18014398509481984 kB\nInactive: 4 kB\n",
+                                       EOVERFLOW, 0}),
     testing::caseName);
 
 }  // namespace

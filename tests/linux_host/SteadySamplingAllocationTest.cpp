@@ -46,9 +46,10 @@ struct SteadySamplingTest : ::testing::Test {
   SteadySamplingTest() {
     proc.write("stat", testing::ProcFixture::statFor(256, 1));
     proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n");
+    proc.write("possible", "0-255\n");
   }
   testing::ProcFixture proc;
-  testing::LinuxSamplerBed bed{proc.root()};
+  testing::LinuxSamplerBed bed{proc.root(), proc.possibleCpus()};
 };
 
 TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {

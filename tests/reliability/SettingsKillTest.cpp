@@ -58,7 +58,7 @@ TEST(SettingsKill, ChoicesSurviveThousandsOfKillsMidWrite) {
   const std::string foreign = "# kept by hand\nlayout=compact\n";
   const std::string section = "[Elsewhere]\ncolors=maybe\n";
   ASSERT_FALSE(linux_platform::writeTextFileAtomically(
-      file, foreign + "cpuStatus=true\nmemoryStatus=true\ndiskStatus=false\ncolors=false\n\n" + section));
+      file, foreign + "cpuStatus=true\nmemoryStatus=true\ndiskStatus=false\ncolors=false\n\n" + section, 0600));
   Choices committed{true, true, false, false};
 
   auto* progress = static_cast<Progress*>(

@@ -35,6 +35,8 @@ TEST_P(CpuTickSumsTest, SumsTheElapsedTicksOfAllCpus) {
 }
 
 const std::uint64_t big = 3'000'000'000;  // beyond 32 bits once two are added
+const std::uint64_t half = std::uint64_t{1} << 63;
+const std::uint64_t most = ~std::uint64_t{0};
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, CpuTickSumsTest,
@@ -74,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                  40,
                  100},
         TickCase{"PartialCpuAtTheEndIsNotRead", {10, 5, 80, 5, 7, 7}, std::nullopt, 2, 20, 100},
-        TickCase{"NoCpusNoTicks", {10, 5, 80, 5}, std::nullopt, 0, 0, 0}),
+        TickCase{"NoCpusNoTicks", {10, 5, 80, 5}, std::nullopt, 0, 0, 0},
+        // No real counters sum beyond 64 bits: such a sample counts no tick.
+        TickCase{"InUseBeyondSixtyFourBitsCountsNothing", {half, 0, 1, half}, std::nullopt, 1, 0, 0},
+        TickCase{"TotalBeyondSixtyFourBitsCountsNothing", {1, 1, most, 1}, std::nullopt, 1, 0, 0},
+        TickCase{"CpusBeyondSixtyFourBitsCountNothing", {half, 0, 0, 0, half, 0, 0, 0}, std::nullopt, 2, 0, 0},
+        TickCase{"ElapsedBeyondSixtyFourBitsCountsNothing", {half, half, 9, 0}, Ticks{0, 0, 1, 0}, 1, 0, 0}),
     testing::caseName);
 
 TEST(CpuBusyShareTest, IsTheRatioOfTheSums) {

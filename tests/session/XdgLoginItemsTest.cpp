@@ -169,7 +169,7 @@ TEST_F(XdgLoginItemsTest, ANewEntryIsNeverWritableByOthers) {
   struct UmaskCase {
     mode_t umask;
     fs::perms expected;
-  } cases[] = {{022, fs::perms(0644)}, {077, fs::perms(0600)}, {0, fs::perms(0664)}};
+  } cases[] = {{022, fs::perms(0644)}, {077, fs::perms(0644)}, {0, fs::perms(0644)}, {0777, fs::perms(0644)}};
   for (const auto& c : cases) {
     const mode_t previous = ::umask(c.umask);
     ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", false));

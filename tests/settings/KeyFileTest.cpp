@@ -46,6 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // as a second line starting where the buffer ended.
                       Reading{"TailOfALongLine", "#" + std::string(INI_MAX_LINE - 2, 'x') + "cpuStatus=false\n",
                               std::nullopt},
+                      // Nor as the part that fits: the whole line is no boolean.
+                      Reading{"HeadOfALongLine", "cpuStatus=false" + std::string(300, ' ') + "and more\n", std::nullopt},
+                      Reading{"LongestLineThatFits", "\ncpuStatus=false" + std::string(INI_MAX_LINE - 2 - 15, ' ') + "\n",
+                              false},
+                      Reading{"LongestFirstLineThatFits", "cpuStatus=false" + std::string(INI_MAX_LINE - 5 - 15, ' ') + "\n",
+                              false},
+                      Reading{"WindowsLineEnds", "cpuStatus=false\r\n", false},
                       Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false},
                       // Only the file's first byte-order mark is dropped: a second one
                       // is text of the first line, which then opens no section.
@@ -54,11 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Rewrite {
   const char* name;
-  const char* before;
+  std::string before;
   const char* key;
   bool value;
-  const char* after;
+  std::string after;
 };
+
+const std::string longTail = std::string(300, ' ') + "and more";
 
 void PrintTo(const Rewrite& row, std::ostream* os) { *os << row.name; }
 
@@ -78,8 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"EmptyFile", "", "colors", true, "colors=true\n"},
         Rewrite{"ReplacedInPlace", "# Velmora\ncpuStatus=true\nunknown=value\n", "cpuStatus", false,
                 "# Velmora\ncpuStatus=false\nunknown=value\n"},
-        Rewrite{"AppendedAfterTheLastLine", "# Velmora\ncpuStatus=true", "diskStatus", false,
-                "# Velmora\ncpuStatus=true\ndiskStatus=false\n"},
+        Rewrite{"AppendedAfterTheLastLineWithoutANewline", "# Velmora\ncpuStatus=true", "diskStatus", false,
+                "# Velmora\ncpuStatus=true\ndiskStatus=false"},
+        Rewrite{"ReplacedLastLineWithoutANewline", "# Velmora\ncpuStatus=true", "cpuStatus", false,
+                "# Velmora\ncpuStatus=false"},
         Rewrite{"AddedBeforeTheFirstSection", "cpuStatus=true\n\n[window]\ncolors=false\n", "colors", true,
                 "cpuStatus=true\ncolors=true\n\n[window]\ncolors=false\n"},
         Rewrite{"NonBooleanLineReplaced", "a=1\ncolors=sometimes\nb=2\n", "colors", false, "a=1\ncolors=false\nb=2\n"},
@@ -102,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"UnterminatedHeaderOpensNoSection", "[Window\n  indented=1\n", "cpuStatus", true,
                 "[Window\n  indented=1\ncpuStatus=true\n"},
         Rewrite{"WindowsLineEndsKept", "cpuStatus=true\r\nother=1\r\n", "cpuStatus", false,
-                "cpuStatus=false\nother=1\r\n"}),
+                "cpuStatus=false\r\nother=1\r\n"},
+        Rewrite{"NewLineEndsAsAWindowsFilesLines", "other=1\r\n\r\n[Window]\r\n", "colors", true,
+                "other=1\r\ncolors=true\r\n\r\n[Window]\r\n"},
+        Rewrite{"AppendedToAWindowsFileWithoutANewline", "a=1\r\nb=2", "colors", true, "a=1\r\nb=2\r\ncolors=true"},
+        // A line too long to read whole stays as it is, and the choice gets a line of its own.
+        Rewrite{"LongLineKeptAndNotTakenForTheKey", "cpuStatus=false" + longTail + "\n", "cpuStatus", true,
+                "cpuStatus=false" + longTail + "\ncpuStatus=true\n"}),
     testing::caseName);
 
 TEST(KeyFileTest, SeveralKeysAddedKeepTheirOrderBeforeASection) {

@@ -44,10 +44,10 @@ void BusNotificationCenter::postNotification(const std::string& name, const std:
   sd_bus_flush(bus);
 }
 
-void BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::function<void()> selector,
+bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::function<void()> selector,
                                         const std::string& name, const std::string& object) {
   sd_bus* bus = bus_.get();
-  if (!bus) return;
+  if (!bus) return false;
   auto& registration = registrations_.emplace_back();
   registration.observer = std::move(observer);
   registration.selector = std::move(selector);
@@ -56,16 +56,17 @@ void BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::fun
   registration.objectIsBusName = isBusName(object);
   if (registration.objectIsBusName && !watchOwner(registration)) {
     registrations_.pop_back();
-    return;
+    return false;
   }
   // Name and object are compared on arrival rather than in the match rule, so any
   // text works without match-rule quoting; notifications are rare.
   sd_bus_slot* slot = nullptr;
   if (sd_bus_match_signal(bus, &slot, nullptr, kPath, kInterface, kMember, onNotification, &registration) < 0) {
     registrations_.pop_back();
-    return;
+    return false;
   }
   registration.notificationMatch.reset(slot);
+  return true;
 }
 
 // Follows the owner of the object's name through NameOwnerChanged. The bus sends

@@ -24,7 +24,7 @@ class BusNotificationCenter : public platform::NotificationCenter {
   BusNotificationCenter& operator=(const BusNotificationCenter&) = delete;
 
   void postNotification(const std::string& name, const std::string& object) override;
-  void addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
+  bool addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
                    const std::string& object) override;
 
   static bool isBusName(const std::string& object);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -41,6 +42,25 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
     if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return describe("make the folder", *it, errno);
   return std::nullopt;
+}
+
+// Follows the links in `path`'s place to the file they lead to, which need not
+// exist. A relative link is taken from the folder of the link itself, as the
+// kernel takes it; the path is never tidied, since ".." after a linked folder is
+// not the folder before it.
+std::optional<std::string> followLinks(std::filesystem::path& path) {
+  const std::filesystem::path asked = path;
+  // The kernel's own limit on links followed in one lookup.
+  constexpr int mostLinks = 40;
+  for (int followed = 0; followed <= mostLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) return describe("follow the link", path, ec.value());
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return describe("follow the links of", asked, ELOOP);
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -84,12 +104,14 @@ int createTempFile(const std::filesystem::path& target, std::filesystem::path& t
   removeAbandonedTempFiles(target);
   for (;;) {
     temp = target.parent_path() / (tempPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Readable by the owner only until it takes its final mode, whatever the umask.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
 
-std::optional<std::string> writeThroughTemp(const std::filesystem::path& target, std::string_view text) {
+std::optional<std::string> writeThroughTemp(const std::filesystem::path& target, std::string_view text,
+                                            mode_t newMode) {
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
@@ -106,10 +128,15 @@ std::optional<std::string> writeThroughTemp(const std::filesystem::path& target,
 
   struct stat made {};
   if (::fstat(file.fd, &made) != 0) return fail("inspect");
-  // The file keeps the permissions it had; a new one takes the umask's. Never
-  // writable by everybody either way.
-  const mode_t mode = (replacing ? old.st_mode : made.st_mode) & 0777 & ~S_IWOTH;
-  if ((made.st_mode & 0777) != mode && ::fchmod(file.fd, mode) != 0) return fail("set the permissions of");
+  // The file keeps its owner and group (a shared file's group, say); if that is
+  // not allowed, the file stays as it is rather than change hands.
+  if (replacing && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      ::fchown(file.fd, made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+               made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) != 0)
+    return fail("give the owner and group of " + target.string() + " to");
+  // The file keeps its mode, or takes the one asked for; never writable by others.
+  const mode_t mode = (replacing ? old.st_mode : newMode) & 0777 & ~(S_IWGRP | S_IWOTH);
+  if ((made.st_mode & 07777) != mode && ::fchmod(file.fd, mode) != 0) return fail("set the permissions of");
   if (!writeAll(file.fd, text)) return fail("write");
   if (::fsync(file.fd) != 0) return fail("sync");
   if (::close(file.release()) != 0) {
@@ -140,6 +167,9 @@ TextFileContent readTextFile(const std::filesystem::path& path) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
   if (!S_ISREG(info.st_mode)) return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
+  const TextFileContent tooLarge{TextFileContent::State::unreadable, {},
+                                 "cannot read " + path.string() + ": larger than 1 MiB"};
+  if (static_cast<std::uintmax_t>(info.st_size) > textFileSizeLimit) return tooLarge;
 
   TextFileContent content{TextFileContent::State::read, {}, {}};
   char buffer[4096];
@@ -148,18 +178,20 @@ TextFileContent readTextFile(const std::filesystem::path& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
     if (n == 0) return content;
+    // The file may grow while it is read.
+    if (content.text.size() + static_cast<std::size_t>(n) > textFileSizeLimit) return tooLarge;
     content.text.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text) {
-  // A link in the file's place (a managed dotfile, say) stays a link: its
-  // target is what gets replaced.
-  std::error_code ec;
-  auto target = std::filesystem::weakly_canonical(path, ec);
-  if (ec || target.filename().empty()) target = path;
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                                   mode_t newMode) {
+  // A link in the file's place (a managed dotfile, say) stays a link: the file it
+  // leads to is what gets replaced, or made when the link dangles.
+  std::filesystem::path target = path;
+  if (auto error = followLinks(target)) return error;
   if (auto error = makeFolders(target.parent_path())) return error;
-  return writeThroughTemp(target, text);
+  return writeThroughTemp(target, text, newMode);
 }
 
 }  // namespace velmora::linux_platform

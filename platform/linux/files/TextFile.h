@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,14 +17,23 @@ struct TextFileContent {
   std::string error;  // when unreadable: what went wrong
 };
 
-// The whole content of a regular file; a missing file is not an error.
+// The most a kept file may hold. A larger one is not such a file (a mistake, or
+// a file grown by somebody else): it reads as unreadable and so is never rewritten.
+inline constexpr std::size_t textFileSizeLimit = 1 << 20;
+
+// The whole content of a regular file of at most textFileSizeLimit bytes; a
+// missing file is not an error.
 TextFileContent readTextFile(const std::filesystem::path& path);
 
 // Replaces `path` with `text` so that a crash or a failure at any moment leaves
-// either the old file or the new one, whole: a temp file in the same folder,
-// written, synced, renamed over `path`, then the folder synced. The new file
-// keeps the old one's permissions, or takes the user's umask; it is never made
-// world-writable. Missing folders are made (0700). Returns what failed, if anything.
-std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text);
+// either the old file or the new one, whole: a temp file in the same folder
+// (made 0600 whatever the umask), written, synced, renamed over `path`, then the
+// folder synced. The new file keeps the old one's mode, owner and group (when they
+// cannot be kept, nothing is written), or takes `newMode`; it is never writable by
+// group or others either way. A link in the file's place stays a link, dangling
+// or not: the file it leads to is what is written. Missing folders are made (0700).
+// Returns what failed, if anything.
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                                   mode_t newMode);
 
 }  // namespace velmora::linux_platform

@@ -70,27 +70,52 @@ bool parseCpuLine(std::string_view line, CpuLine& cpu) {
   return count >= requiredFields;
 }
 
-// The highest CPU index in a stat text plus one, or 0 when it lists no CPU.
-std::uint32_t cpusListed(std::string_view text) {
-  std::uint64_t count = 0;
-  Lines lines(text);
-  CpuLine cpu;
-  for (std::string_view line; lines.next(line);)
-    if (isCpuLine(line) && parseCpuLine(line, cpu)) count = std::max(count, cpu.index + 1);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+// Far above any kernel's CPU limit (8192 today); a forged count beyond it is not
+// believed.
+constexpr std::uint64_t mostCpus = 65536;
+
+// The number of CPUs a kernel CPU list ("0-14", "0,2-5") covers: its highest
+// index plus one. Nothing when the text is not such a list or names too many.
+std::optional<std::uint32_t> cpusInList(std::string_view list) {
+  while (!list.empty() && (list.back() == '\n' || list.back() == ' ')) list.remove_suffix(1);
+  if (list.empty()) return std::nullopt;
+  std::uint64_t highest = 0;
+  const char* at = list.data();
+  const char* const end = list.data() + list.size();
+  for (;;) {
+    std::uint64_t index = 0;
+    const auto [next, error] = std::from_chars(at, end, index);
+    if (error != std::errc{} || index >= mostCpus) return std::nullopt;
+    highest = std::max(highest, index);
+    at = next;
+    if (at == end) return static_cast<std::uint32_t>(highest + 1);
+    if (*at != ',' && *at != '-') return std::nullopt;
+    ++at;
+  }
+}
+
+std::optional<std::uint32_t> possibleCpuCount(const std::filesystem::path& possibleCpus) {
+  ProcFile list(possibleCpus);
+  if (list.read() == 0)
+    if (const auto count = cpusInList(list.text())) return count;
+  const long configured = sysconf(_SC_NPROCESSORS_CONF);
+  if (configured <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(configured), mostCpus));
+}
+
+// a + b + ..., or the largest counter when the sum does not fit.
+template <class... Counters>
+std::uint64_t saturatingSum(std::uint64_t first, Counters... rest) {
+  std::uint64_t sum = first;
+  for (const std::uint64_t counter : {rest...})
+    if (__builtin_add_overflow(sum, counter, &sum)) return std::numeric_limits<std::uint64_t>::max();
+  return sum;
 }
 
 }  // namespace
 
-ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot)
-    : stat_(procRoot / "stat"), meminfo_(procRoot / "meminfo") {
-  // The kernel's count of configured CPUs, offline ones included; it must also
-  // cover the highest CPU the counters list.
-  const long configured = sysconf(_SC_NPROCESSORS_CONF);
-  std::uint32_t count = configured > 0 ? static_cast<std::uint32_t>(configured) : 0;
-  if (stat_.read() == 0) count = std::max(count, cpusListed(stat_.text()));
-  if (count > 0) cpuCount_ = count;
-}
+ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot, const std::filesystem::path& possibleCpus)
+    : stat_(procRoot / "stat"), meminfo_(procRoot / "meminfo"), cpuCount_(possibleCpuCount(possibleCpus)) {}
 
 platform::HostResult ProcHostCounters::processorLoad(std::vector<std::uint64_t>& ticks) {
   if (const int error = stat_.read(); error != 0) return error;
@@ -113,8 +138,8 @@ platform::HostResult ProcHostCounters::processorLoad(std::vector<std::uint64_t>&
     const std::size_t base = cpu.index * cpuStateCount;
     const auto& f = cpu.fields;
     ticks[base + CpuStateUser] = f[User];
-    ticks[base + CpuStateSystem] = f[System] + f[Irq] + f[SoftIrq] + f[Steal];
-    ticks[base + CpuStateIdle] = f[Idle] + f[IoWait];
+    ticks[base + CpuStateSystem] = saturatingSum(f[System], f[Irq], f[SoftIrq], f[Steal]);
+    ticks[base + CpuStateIdle] = saturatingSum(f[Idle], f[IoWait]);
     ticks[base + CpuStateNice] = f[Nice];
   }
   return listed ? platform::hostSuccess : ENODATA;
@@ -135,16 +160,19 @@ platform::HostResult ProcHostCounters::meminfoField(std::string_view name, std::
 platform::HostResult ProcHostCounters::physicalMemory(std::uint64_t& bytes) {
   std::uint64_t kilobytes = 0;
   const auto result = meminfoField("MemTotal", kilobytes);
-  if (result == platform::hostSuccess) bytes = kilobytes * 1024;
-  return result;
+  if (result != platform::hostSuccess) return result;
+  if (kilobytes > std::numeric_limits<std::uint64_t>::max() / 1024) return EOVERFLOW;
+  bytes = kilobytes * 1024;
+  return platform::hostSuccess;
 }
 
 platform::HostResult ProcHostCounters::inactivePages(std::uint32_t& pages) {
   std::uint64_t kilobytes = 0;
   const auto result = meminfoField("Inactive", kilobytes);
+  // kB * 1024 / 4096 without the product, which a forged count could overflow.
   if (result == platform::hostSuccess)
     pages = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(kilobytes * 1024 / pageSize, std::numeric_limits<std::uint32_t>::max()));
+        std::min<std::uint64_t>(kilobytes / (pageSize / 1024), std::numeric_limits<std::uint32_t>::max()));
   return result;
 }
 

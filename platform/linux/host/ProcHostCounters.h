@@ -12,10 +12,16 @@ namespace velmora::linux_platform {
 // folder ("/proc" on a running system; tests pass a folder of fixture files).
 //
 // Processor ticks per CPU, from the `cpuN` lines: user; system with irq, softirq and
-// steal; idle with iowait; nice. Guest time is already inside user and nice.
+// steal; idle with iowait; nice. Guest time is already inside user and nice. A sum
+// beyond 64 bits, which no kernel counts to, reads as the largest counter.
+//
+// The CPUs measured are those the kernel can ever have, from the `possible` list
+// (tests pass a file of their own), else from sysconf; `cpuN` lines beyond them
+// are skipped, so no line can make the counters' buffer grow.
 class ProcHostCounters : public platform::HostCounters {
  public:
-  explicit ProcHostCounters(const std::filesystem::path& procRoot = "/proc");
+  explicit ProcHostCounters(const std::filesystem::path& procRoot = "/proc",
+                            const std::filesystem::path& possibleCpus = "/sys/devices/system/cpu/possible");
 
   std::optional<std::uint32_t> cpuCount() override { return cpuCount_; }
   platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override;

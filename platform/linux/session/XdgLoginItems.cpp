@@ -55,12 +55,12 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
   const TextFileContent current = readTextFile(entryPath);
   // An entry we cannot read may hold the user's choice (Hidden=true): never replace it blind.
   if (current.state == TextFileContent::State::unreadable) return false;
-  if (current.state == TextFileContent::State::missing) return !writeTextFileAtomically(entryPath, entry->text());
+  if (current.state == TextFileContent::State::missing) return !writeTextFileAtomically(entryPath, entry->text(), 0644);
   // Only our own keys are brought up to date; an unchanged entry is left alone
   // (no needless write, no new inode).
   const std::string text = entry->updated(current.text);
   if (text == current.text) return true;
-  return !writeTextFileAtomically(entryPath, text);
+  return !writeTextFileAtomically(entryPath, text, 0644);
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {

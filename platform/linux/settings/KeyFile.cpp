@@ -29,11 +29,12 @@ char* feedLine(char* buffer, int size, void* stream) {
   // starts the text stays part of that line, as it does on every later read.
   const std::string_view mark = feed.next == 0 ? byteOrderMark : std::string_view();
   if (feed.next == feed.lines.size() || size < static_cast<int>(mark.size()) + 2) return nullptr;
-  // A line longer than inih's buffer is cut rather than read as several lines.
-  const std::string& line = feed.lines[feed.next++];
-  const std::size_t length = std::min(line.size(), static_cast<std::size_t>(size) - mark.size() - 2);
+  // A line longer than inih's buffer would be cut, and the cut line read as
+  // something it does not say; it goes in as a comment, read as nothing.
+  std::string_view line = feed.lines[feed.next++];
+  if (line.size() > static_cast<std::size_t>(size) - mark.size() - 2) line = ";";
   char* at = std::copy(mark.begin(), mark.end(), buffer);
-  at = std::copy_n(line.data(), length, at);
+  at = std::copy(line.begin(), line.end(), at);
   at[0] = '\n';
   at[1] = '\0';
   return buffer;
@@ -72,6 +73,11 @@ KeyFile KeyFile::parse(std::string_view text) {
     text.remove_prefix(byteOrderMark.size());
   }
   file.lines_ = linesOf(text);
+  // Line ends stay as the file has them: "\r\n" when its first line ends so, and
+  // no newline after the last line when it has none.
+  file.finalNewline_ = text.empty() || text.ends_with('\n');
+  file.crlf_ = !file.lines_.empty() && file.lines_.front().ends_with('\r') &&
+               (file.lines_.size() > 1 || file.finalNewline_);
 
   LineFeed feed{file.lines_, 0, {}, {}};
   // Malformed lines are reported by inih's result and simply stay foreign.
@@ -99,9 +105,11 @@ std::map<std::string, bool, std::less<>> KeyFile::booleans() const {
 }
 
 void KeyFile::setBoolean(std::string_view key, bool value) {
-  const std::string line = std::string(key) + "=" + (value ? "true" : "false");
+  std::string line = std::string(key) + "=" + (value ? "true" : "false");
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    lines_[it->second.line] = line;
+    std::string& replaced = lines_[it->second.line];
+    if (replaced.ends_with('\r')) line += '\r';
+    replaced = std::move(line);
     it->second.value = value ? "true" : "false";
     return;
   }
@@ -135,7 +143,7 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
         if (first == 0 || first == std::string::npos) continue;
         next.erase(0, first);
       }
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place), line);
+      candidate.insertLine(place, line);
       candidate = parse(candidate.text());
       if (readsBackAsMeant(candidate)) {
         *this = std::move(candidate);
@@ -145,9 +153,24 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
   }
 }
 
+void KeyFile::insertLine(std::size_t place, std::string line) {
+  const bool last = place == lines_.size();
+  // A new last line of a file without a final newline goes without one, and the
+  // line before it now ends as the file's lines do.
+  if (last && !finalNewline_ && !lines_.empty()) {
+    if (crlf_ && !lines_.back().ends_with('\r')) lines_.back() += '\r';
+  } else if (crlf_) {
+    line += '\r';
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place), std::move(line));
+}
+
 std::string KeyFile::text() const {
   std::string result = byteOrderMark_ ? std::string(byteOrderMark) : std::string();
-  for (const auto& line : lines_) result += line + '\n';
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    result += lines_[i];
+    if (i + 1 < lines_.size() || finalNewline_) result += '\n';
+  }
   return result;
 }
 

@@ -11,7 +11,8 @@ namespace velmora::linux_platform {
 
 // The text of a settings key file: `key=value` lines before any section. Every
 // line keeps its place and its text unless its key is set, so comments, unknown
-// keys, sections and lines the parser cannot read survive a rewrite unchanged.
+// keys, sections and lines the parser cannot read survive a rewrite unchanged, and
+// so do the file's line ends. A line too long for inih's buffer is never read.
 class KeyFile {
  public:
   // Reads `text` with inih. A key given more than once counts with its last line.
@@ -30,6 +31,10 @@ class KeyFile {
   std::string text() const;
 
  private:
+  // Puts a line of the program's own before line `place` (at the end when it is
+  // the number of lines), ending as the file's lines end.
+  void insertLine(std::size_t place, std::string line);
+
   struct Entry {
     std::size_t line;
     std::string value;
@@ -40,6 +45,9 @@ class KeyFile {
   std::size_t insertAt_ = 0;
   // A byte-order mark stays at the very start of the file, whatever goes first.
   bool byteOrderMark_ = false;
+  // Whether the file's lines end in "\r\n", and whether its last line has an end.
+  bool crlf_ = false;
+  bool finalNewline_ = true;
 };
 
 }  // namespace velmora::linux_platform

@@ -1,16 +1,14 @@
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 
-#include <cstdio>
-
-#include "platform/linux/settings/KeyFile.h"
+#include "platform/ErrorReport.h"
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/settings/KeyFile.h"
 
 namespace velmora::linux_platform {
 
 namespace {
-void report(const std::string& problem, const char* consequence) {
-  std::fprintf(stderr, "Settings: %s; %s\n", problem.c_str(), consequence);
-}
+// Settings are the user's own: a new file is readable by nobody else.
+constexpr mode_t newFileMode = 0600;
 }  // namespace
 
 KeyFileUserDefaults::KeyFileUserDefaults(std::optional<std::filesystem::path> path) : path_(std::move(path)) {
@@ -19,7 +17,8 @@ KeyFileUserDefaults::KeyFileUserDefaults(std::optional<std::filesystem::path> pa
     return;
   }
   const TextFileContent content = readTextFile(*path_);
-  if (content.state == TextFileContent::State::unreadable) report(content.error, "using the default choices");
+  if (content.state == TextFileContent::State::unreadable)
+    report(content.error, "using the default choices and leaving the file as it is");
   if (content.state == TextFileContent::State::read) values_ = KeyFile::parse(content.text).booleans();
 }
 
@@ -32,21 +31,27 @@ bool KeyFileUserDefaults::boolForKey(std::string_view key) const {
 
 void KeyFileUserDefaults::setBool(bool value, std::string_view key) {
   values_.insert_or_assign(std::string(key), value);
-  setThisRun_.insert_or_assign(std::string(key), value);
-  if (path_) save();
+  if (path_) save(key, value);
 }
 
-void KeyFileUserDefaults::save() {
+void KeyFileUserDefaults::save(std::string_view key, bool value) {
   const TextFileContent current = readTextFile(*path_);
   if (current.state == TextFileContent::State::unreadable) {
     report(current.error, "the change is kept for this run only");
     return;
   }
   KeyFile file = KeyFile::parse(current.text);
-  for (const auto& [key, value] : setThisRun_) file.setBoolean(key, value);
+  file.setBoolean(key, value);
   const std::string text = file.text();
   if (current.state == TextFileContent::State::read && text == current.text) return;
-  if (const auto error = writeTextFileAtomically(*path_, text)) report(*error, "the change is kept for this run only");
+  if (const auto error = writeTextFileAtomically(*path_, text, newFileMode))
+    report(*error, "the change is kept for this run only");
+}
+
+void KeyFileUserDefaults::report(const std::string& problem, std::string_view consequence) {
+  if (problem == lastProblem_) return;
+  lastProblem_ = problem;
+  platform::reportError("settings: " + problem + "; " + std::string(consequence));
 }
 
 }  // namespace velmora::linux_platform

@@ -275,6 +275,8 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
   fs::copy(launcherBundleIn(bundle_), launcherBundleIn(probeBundle), fs::copy_options::recursive);
   fs::create_directories(probeBundle / "Contents" / "MacOS");
   fs::copy_file(VELMORA_START_REPORT, probeBundle / "Contents" / "MacOS" / "Velmora");
+  // The launcher starts only the program of a bundle that says it is Velmora's.
+  fs::copy_file(bundle_ / "Contents" / "Info.ini", probeBundle / "Contents" / "Info.ini");
 
   // What a session may hand its autostart programs: a descriptor left open, a
   // blocked and an ignored signal.

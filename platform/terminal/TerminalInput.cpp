@@ -9,6 +9,10 @@ namespace {
 constexpr unsigned char esc = 0x1b;
 // No terminal sends longer parameters; a longer run is noise, kept from growing.
 constexpr std::size_t longestParameters = 32;
+// A terminal sends an Esc key's sequence, or a paste, in one burst; a pause
+// this long means what is pending will not be completed.
+constexpr std::uint64_t escapeSettleUsec = 100'000;
+constexpr std::uint64_t pasteSettleUsec = 1'000'000;
 
 bool isParameter(unsigned char byte) { return byte >= 0x20 && byte <= 0x3f; }
 bool isFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
@@ -36,12 +40,18 @@ std::vector<InputEvent> TerminalInput::feed(std::string_view bytes) {
   return events;
 }
 
+std::uint64_t TerminalInput::settleDelayUsec() const {
+  if (pasting_) return pasteSettleUsec;
+  return state_ == State::Escape ? escapeSettleUsec : 0;
+}
+
 std::vector<InputEvent> TerminalInput::settle() {
   std::vector<InputEvent> events;
   if (state_ == State::Escape) {
     state_ = State::Ground;
-    emit({InputEvent::Kind::Escape}, events);
+    emit({InputEvent::Kind::Escape}, events);  // inside a paste, part of the text
   }
+  pasting_ = false;
   return events;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,17 @@ struct InputEvent {
 // motion, wheel, other buttons, focus reports, a bracketed paste and what it
 // holds, other CSI and SS3 sequences, Alt-keys, text) is taken without effect.
 // A sequence split across reads is completed by a later read; one broken off
-// by Esc or a control character is dropped.
+// by Esc or a control character is dropped. A paste whose end marker never
+// comes is over once the terminal has been quiet for a second, so the bar
+// never stays deaf to keys.
 class TerminalInput {
  public:
   std::vector<InputEvent> feed(std::string_view bytes);
-  // Whether the last byte was an Esc that may still begin a sequence.
-  bool escapePending() const { return state_ == State::Escape; }
-  // Nothing followed that Esc in time: it was the Esc key.
+  // How long the terminal may stay quiet before settle() is due: after an Esc
+  // that may still begin a sequence, or inside a paste; 0 when nothing waits.
+  std::uint64_t settleDelayUsec() const;
+  // Nothing followed in time: a pending Esc was the Esc key, and a paste that
+  // never ended is over.
   std::vector<InputEvent> settle();
 
  private:

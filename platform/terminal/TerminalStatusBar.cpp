@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view appName = "Velmora";
 constexpr std::string_view hint = "click or Enter: menu";
-// How long an Esc waits for the rest of a sequence before it counts as the key.
-constexpr std::uint64_t escapeSettleUsec = 100'000;
 
 bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<StatusItemPicture>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -87,7 +85,7 @@ bool TerminalStatusBar::attach(sd_event* event) {
   if (sd_event_add_signal(event, &source, SIGWINCH, onResize, this) >= 0) resizeSource_.reset(source);
   if (!input_) return true;
   if (sd_event_add_io(event, &source, fileno(input_.get()), EPOLLIN, onInput, this) >= 0) inputSource_.reset(source);
-  if (sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, escapeSettleUsec, 0, onSettle, this) >= 0) {
+  if (sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, 0, 0, onSettle, this) >= 0) {
     settleSource_.reset(source);
     sd_event_source_set_enabled(source, SD_EVENT_OFF);
   }
@@ -126,8 +124,8 @@ void TerminalStatusBar::readInput() {
     terminalClosed(n == 0 ? 0 : errno);
     return;
   }
-  if (settleSource_ && decoder_.escapePending()) {
-    sd_event_source_set_time_relative(settleSource_.get(), escapeSettleUsec);
+  if (const auto delay = decoder_.settleDelayUsec(); settleSource_ && delay != 0) {
+    sd_event_source_set_time_relative(settleSource_.get(), delay);
     sd_event_source_set_enabled(settleSource_.get(), SD_EVENT_ONESHOT);
   }
 }

@@ -309,28 +309,69 @@ bool DbusMenu::refreshLayoutIfGrown() {
 
 void DbusMenu::publishLayout() {
   publishedCount_ = menu_ ? menu_->items().size() : 0;
+  // What hosts will read with the new layout: later updates tell only what differs.
+  published_.clear();
+  for (std::size_t id = 1; id <= publishedCount_; ++id)
+    published_[static_cast<std::int32_t>(id)] = properties(static_cast<std::int32_t>(id));
   ++revision_;
   if (slot_) sd_bus_emit_signal(bus_, objectPath, menuInterface, "LayoutUpdated", "ui", revision_, 0);
 }
 
+int DbusMenu::appendChanges(sd_bus_message* signal, const std::vector<ItemChange>& changes) {
+  int r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
+  for (const ItemChange& change : changes) {
+    if (r < 0 || change.updated.empty()) continue;
+    r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
+    if (r >= 0) r = sd_bus_message_append(signal, "i", change.id);
+    if (r >= 0) r = sd_bus_message_open_container(signal, 'a', "{sv}");
+    for (const auto& [name, value] : change.updated) {
+      if (r >= 0) r = sd_bus_message_open_container(signal, 'e', "sv");
+      if (r >= 0) r = sd_bus_message_append(signal, "s", name.c_str());
+      if (r >= 0) r = appendValue(signal, value);
+      if (r >= 0) r = sd_bus_message_close_container(signal);
+    }
+    if (r >= 0) r = sd_bus_message_close_container(signal);
+    if (r >= 0) r = sd_bus_message_close_container(signal);
+  }
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_open_container(signal, 'a', "(ias)");
+  for (const ItemChange& change : changes) {
+    if (r < 0 || change.removed.empty()) continue;
+    r = sd_bus_message_open_container(signal, 'r', "ias");
+    if (r >= 0) r = sd_bus_message_append(signal, "i", change.id);
+    if (r >= 0) r = sd_bus_message_open_container(signal, 'a', "s");
+    for (const std::string& name : change.removed)
+      if (r >= 0) r = sd_bus_message_append(signal, "s", name.c_str());
+    if (r >= 0) r = sd_bus_message_close_container(signal);
+    if (r >= 0) r = sd_bus_message_close_container(signal);
+  }
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  return r;
+}
+
 void DbusMenu::publishItemChanges() {
   if (changedIds_.empty() || !slot_) return;
+  // Hosts hear only the properties that differ from what they were last told.
+  std::vector<ItemChange> changes;
+  for (std::int32_t id : changedIds_) {
+    if (!knows(id)) continue;
+    Properties now = properties(id);
+    Properties& before = published_[id];
+    ItemChange change{id, {}, {}};
+    for (const auto& entry : now)
+      if (std::find(before.begin(), before.end(), entry) == before.end()) change.updated.push_back(entry);
+    for (const auto& [name, value] : before)
+      if (std::none_of(now.begin(), now.end(), [&](const auto& entry) { return entry.first == name; }))
+        change.removed.push_back(name);
+    before = std::move(now);
+    if (!change.updated.empty() || !change.removed.empty()) changes.push_back(std::move(change));
+  }
+  changedIds_.clear();
+  if (changes.empty()) return;
   sd_bus_message* raw = nullptr;
   if (sd_bus_message_new_signal(bus_, &raw, objectPath, menuInterface, "ItemsPropertiesUpdated") < 0) return;
   BusMessage signal(raw);
-  int r = sd_bus_message_open_container(raw, 'a', "(ia{sv})");
-  for (std::int32_t id : changedIds_) {
-    if (r < 0) break;
-    if (!knows(id)) continue;
-    r = sd_bus_message_open_container(raw, 'r', "ia{sv}");
-    if (r >= 0) r = sd_bus_message_append(raw, "i", id);
-    if (r >= 0) r = appendProperties(raw, id, {});
-    if (r >= 0) r = sd_bus_message_close_container(raw);
-  }
-  changedIds_.clear();
-  if (r >= 0) r = sd_bus_message_close_container(raw);
-  if (r >= 0) r = sd_bus_message_append(raw, "a(ias)", 0);
-  if (r >= 0) sd_bus_send(bus_, raw, nullptr);
+  if (appendChanges(raw, changes) >= 0) sd_bus_send(bus_, raw, nullptr);
 }
 
 }  // namespace velmora::linux_platform

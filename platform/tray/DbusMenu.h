@@ -4,6 +4,7 @@
 #include <systemd/sd-event.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +38,11 @@ class DbusMenu {
  private:
   using Value = std::variant<std::string, bool, std::int32_t>;
   using Properties = std::vector<std::pair<std::string, Value>>;
+  struct ItemChange {
+    std::int32_t id;
+    Properties updated;
+    std::vector<std::string> removed;
+  };
 
   static const sd_bus_vtable vtable[];
   static int getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error);
@@ -57,6 +63,7 @@ class DbusMenu {
   bool refreshLayoutIfGrown();
   void publishLayout();
   void publishItemChanges();
+  static int appendChanges(sd_bus_message* signal, const std::vector<ItemChange>& changes);
 
   sd_bus* bus_;
   BusSlot slot_;
@@ -64,6 +71,8 @@ class DbusMenu {
   std::uint32_t revision_ = 1;
   std::size_t publishedCount_ = 0;
   std::set<std::int32_t> changedIds_;
+  // Each item's properties as hosts last heard them.
+  std::map<std::int32_t, Properties> published_;
   DeferredAction itemChanges_;
 };
 

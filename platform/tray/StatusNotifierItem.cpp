@@ -1,5 +1,6 @@
 #include "platform/tray/StatusNotifierItem.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/tray/StatusText.h"
@@ -10,6 +11,12 @@ namespace {
 
 constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* title = "Velmora";
+
+bool sameFigures(const std::vector<StatusFigure>& a, const std::vector<StatusFigure>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StatusFigure& x, const StatusFigure& y) {
+    return x.title == y.title && x.value == y.value && x.shown == y.shown;
+  });
+}
 
 std::vector<Pixmap> pixmapsOf(std::vector<Surface> surfaces) {
   std::vector<Pixmap> pixmaps;
@@ -58,12 +65,12 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
     SD_BUS_PROPERTY("Menu", "o", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("XAyatanaLabel", "s", &StatusNotifierItem::stringProperty, 0, 0),
     SD_BUS_PROPERTY("XAyatanaLabelGuide", "s", &StatusNotifierItem::stringProperty, 0, 0),
-    SD_BUS_METHOD_WITH_NAMES("ContextMenu", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", , &StatusNotifierItem::ignoreRequest,
-                             0),
-    SD_BUS_METHOD_WITH_NAMES("Activate", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", , &StatusNotifierItem::ignoreRequest,
-                             0),
+    SD_BUS_METHOD_WITH_NAMES("ContextMenu", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", ,
+                             &StatusNotifierItem::refuseActivation, 0),
+    SD_BUS_METHOD_WITH_NAMES("Activate", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", ,
+                             &StatusNotifierItem::refuseActivation, 0),
     SD_BUS_METHOD_WITH_NAMES("SecondaryActivate", "ii", SD_BUS_PARAM(x) SD_BUS_PARAM(y), "", ,
-                             &StatusNotifierItem::ignoreRequest, 0),
+                             &StatusNotifierItem::refuseActivation, 0),
     SD_BUS_METHOD_WITH_NAMES("Scroll", "is", SD_BUS_PARAM(delta) SD_BUS_PARAM(orientation), "", ,
                              &StatusNotifierItem::ignoreRequest, 0),
     SD_BUS_SIGNAL("NewTitle", "", 0),
@@ -77,16 +84,28 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
 };
 
 StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item,
-                                       std::string id, std::string busName, platform::Appearance appearance)
+                                       std::string id, std::string busName)
     : bus_(bus),
       item_(std::move(item)),
       id_(std::move(id)),
       busName_(std::move(busName)),
-      renderer_(appearance),
+      refresh_(event, [this] { refresh(); }),
+      // A new appearance or panel shape is drawn at once.
+      appearance_(bus,
+                  [this](platform::Appearance appearance) {
+                    renderer_.setAppearance(appearance);
+                    refresh_.schedule();
+                  }),
+      shape_(bus,
+             [this](HostShape shape) {
+               renderer_.setShape(shape);
+               refresh_.schedule();
+             }),
+      renderer_(appearance_.appearance(), shape_.shape()),
       pixmaps_(pixmapsOf(renderer_.render(*item_))),
       text_(item_->button() ? statusText(*item_->button()) : std::string()),
-      menu_(bus, event),
-      refresh_(event, [this] { refresh(); }) {
+      menu_(bus, event) {
+  toolTip_ = currentToolTip();
   menu_.setMenu(item_->menu());
   // A new menu is served at once (hosts may ask before the next pass); drawing waits.
   item_->setChangeHandler([this] {
@@ -107,6 +126,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
 
 StatusNotifierItem::~StatusNotifierItem() {
   item_->setChangeHandler({});
+  if (const auto content = content_.lock()) content->setChangeHandler({});
   if (exported_) sd_bus_release_name(bus_, busName_.c_str());
 }
 
@@ -119,11 +139,39 @@ void StatusNotifierItem::refresh() {
   std::string text = item_->button() ? statusText(*item_->button()) : std::string();
   if (text != text_) {
     text_ = std::move(text);
-    emit("NewToolTip");
     if (exported_)
       sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
                          statusTextGuide(text_).c_str());
   }
+  ToolTipText toolTip = currentToolTip();
+  if (toolTip != toolTip_) {
+    toolTip_ = std::move(toolTip);
+    emit("NewToolTip");
+  }
+}
+
+std::vector<StatusFigure> StatusNotifierItem::allFigures() {
+  platform::StatusBarButton* button = item_->button();
+  if (!button) return {};
+  if (!button->subviews().empty()) {
+    content_ = button->subviews().front();
+    return statusFigures(*button);
+  }
+  const auto content = content_.lock();
+  if (!content) return {};
+  // Off the button the content is a tree of its own, whose changes nobody else hears.
+  content->setChangeHandler([this] { refresh_.schedule(); });
+  std::vector<StatusFigure> figures = statusFigures(*content);
+  for (StatusFigure& figure : figures) figure.shown = false;
+  return figures;
+}
+
+ToolTipText StatusNotifierItem::currentToolTip() {
+  std::vector<StatusFigure> figures = allFigures();
+  // The title always holds the name once a tool tip was made.
+  if (!toolTip_.title.empty() && sameFigures(figures, toolTipFigures_)) return toolTip_;
+  toolTipFigures_ = std::move(figures);
+  return toolTipText(toolTipFigures_, machine_.read());
 }
 
 void StatusNotifierItem::emit(const char* signal) {
@@ -161,14 +209,22 @@ int StatusNotifierItem::toolTipProperty(sd_bus*, const char*, const char*, const
   int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
   if (r >= 0) r = sd_bus_message_append(reply, "s", "");
   if (r >= 0) r = appendPixmaps(reply, {});
-  if (r >= 0) r = sd_bus_message_append(reply, "ss", title, self->text_.c_str());
+  if (r >= 0) r = sd_bus_message_append(reply, "ss", self->toolTip_.title.c_str(), self->toolTip_.body.c_str());
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r;
 }
 
 int StatusNotifierItem::ignoreRequest(sd_bus_message* call, void*, sd_bus_error*) {
-  // The item is a menu: hosts open it themselves, so clicks and scrolls have nothing to do.
+  // Scrolling over the figures has nothing to change.
   return sd_bus_reply_method_return(call, "");
+}
+
+int StatusNotifierItem::refuseActivation(sd_bus_message*, void*, sd_bus_error* error) {
+  // The item has no window and cannot pop up a menu of its own: its menu is
+  // the exported one. Saying so lets a host that checks the answer open that
+  // menu instead of taking the click as done.
+  return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED,
+                          "Velmora's item is a menu: open the menu the item exports");
 }
 
 }  // namespace velmora::linux_platform

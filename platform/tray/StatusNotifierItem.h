@@ -13,22 +13,27 @@
 #include "platform/linux/bus/BusHandles.h"
 #include "platform/tray/DbusMenu.h"
 #include "platform/tray/DeferredAction.h"
+#include "platform/tray/DesktopAppearance.h"
+#include "platform/tray/HostShapeProbe.h"
+#include "platform/tray/MachineDetails.h"
 #include "platform/tray/Pixmap.h"
 #include "platform/tray/StatusItemRenderer.h"
+#include "platform/tray/ToolTipText.h"
 #include "platform/tray/WatcherRegistration.h"
 
 namespace velmora::linux_platform {
 
 // One status item on the session bus as the StatusNotifierItem protocol has
-// it: the item's content as icon pixmaps, its figures as tool tip and label,
-// its menu over dbusmenu. Model changes are gathered over one loop iteration;
-// hosts hear a New* signal only for what really changed.
+// it: the item's content as icon pixmaps (wide or square as the panel lays
+// items out, light or dark as the desktop prefers), its figures as tool tip and
+// label, its menu over dbusmenu. Model changes are gathered over one loop
+// iteration; hosts hear a New* signal only for what really changed.
 class StatusNotifierItem {
  public:
   static constexpr const char* objectPath = "/StatusNotifierItem";
 
   StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item, std::string id,
-                     std::string busName, platform::Appearance appearance);
+                     std::string busName);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -45,21 +50,35 @@ class StatusNotifierItem {
   static int toolTipProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                              sd_bus_message* reply, void* userdata, sd_bus_error* error);
   static int ignoreRequest(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int refuseActivation(sd_bus_message* call, void* userdata, sd_bus_error* error);
 
   void refresh();
   void emit(const char* signal);
+  // The tool tip for the current figures; the machine is read again only when
+  // a figure changed.
+  ToolTipText currentToolTip();
+  // Every widget the item has, shown or not. An item that shows only its icon
+  // has its content taken off the button; its figures go on changing there, and
+  // the tool tip goes on telling them.
+  std::vector<StatusFigure> allFigures();
 
   sd_bus* bus_;
   std::shared_ptr<platform::StatusItem> item_;
   std::string id_;
   std::string busName_;
+  DeferredAction refresh_;
+  DesktopAppearance appearance_;
+  HostShapeProbe shape_;
   StatusItemRenderer renderer_;
   std::vector<Pixmap> pixmaps_;
   std::string text_;
+  MachineDetails machine_;
+  std::vector<StatusFigure> toolTipFigures_;
+  std::weak_ptr<platform::View> content_;
+  ToolTipText toolTip_;
   DbusMenu menu_;
   BusSlot slot_;
   bool exported_ = false;
-  DeferredAction refresh_;
   std::optional<WatcherRegistration> registration_;
 };
 

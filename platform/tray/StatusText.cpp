@@ -1,36 +1,26 @@
 #include "platform/tray/StatusText.h"
 
-#include <vector>
+#include "platform/tray/StatusFigures.h"
 
 namespace velmora::linux_platform {
 
 namespace {
 
-void collectGroups(const platform::View& view, std::vector<std::string>& groups) {
-  std::string group;
-  for (const auto& subview : view.subviews()) {
-    if (subview->isHidden()) continue;
-    const auto* field = dynamic_cast<const platform::TextField*>(subview.get());
-    if (!field) continue;
-    if (field->stringValue().empty()) continue;
-    if (!group.empty()) group += ' ';
-    group += field->stringValue();
-  }
-  if (!group.empty()) groups.push_back(std::move(group));
-  for (const auto& subview : view.subviews())
-    if (!subview->isHidden() && !dynamic_cast<const platform::TextField*>(subview.get()))
-      collectGroups(*subview, groups);
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+std::string figureText(const StatusFigure& figure) {
+  std::string text = figure.title;
+  if (!text.empty() && !figure.value.empty()) text += ' ';
+  return text + figure.value;
+}
+
 std::string statusText(const platform::View& view) {
-  std::vector<std::string> groups;
-  collectGroups(view, groups);
   std::string text;
-  for (const auto& group : groups) {
+  for (const StatusFigure& figure : statusFigures(view)) {
+    const std::string group = figureText(figure);
+    if (!figure.shown || group.empty()) continue;
     if (!text.empty()) text += " \u00b7 ";
     text += group;
   }

@@ -3,12 +3,16 @@
 #include <string>
 
 #include "platform/View.h"
+#include "platform/tray/StatusFigures.h"
 
 namespace velmora::linux_platform {
 
+// One widget as text: its title and figure, joined by a space ("CPU 12%").
+std::string figureText(const StatusFigure& figure);
+
 // The figures a view shows, as one line of text for hosts that show a label
-// or a tool tip: the labels of each shown group joined by spaces, the groups
-// by " · " ("CPU 12% · MEM 64% · DISK 40%"). Hidden views add nothing.
+// or a tool tip: each shown widget's text, joined by " · "
+// ("CPU 12% · MEM 64% · DISK 40%"). Hidden views add nothing.
 std::string statusText(const platform::View& view);
 
 // The widest text `statusText` can become with the same labels: every number

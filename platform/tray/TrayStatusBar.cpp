@@ -9,8 +9,7 @@ namespace {
 constexpr const char* fallbackId = "Velmora";
 }  // namespace
 
-TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, platform::Appearance appearance)
-    : bus_(bus ? sd_bus_ref(bus) : nullptr), appearance_(appearance) {
+TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle) : bus_(bus ? sd_bus_ref(bus) : nullptr) {
   const auto identifier = bundle.bundleIdentifier();
   id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
   sd_event* event = bus ? sd_bus_get_event(bus) : nullptr;
@@ -27,7 +26,7 @@ std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double
   auto item = std::make_shared<platform::StatusItem>(length);
   const std::string busName =
       "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(items_.size() + 1);
-  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName, appearance_));
+  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName));
   return item;
 }
 

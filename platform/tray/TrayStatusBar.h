@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/Bundle.h"
-#include "platform/Color.h"
 #include "platform/StatusBar.h"
 #include "platform/linux/bus/BusHandles.h"
 #include "platform/tray/StatusNotifierItem.h"
@@ -19,9 +18,7 @@ namespace velmora::linux_platform {
 // StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.
 class TrayStatusBar : public platform::StatusBar {
  public:
-  // Panels are dark far more often than light; the label colour follows.
-  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle,
-                platform::Appearance appearance = platform::Appearance::Dark);
+  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle);
   ~TrayStatusBar() override;
 
   // The bus holds one exported item per process under the protocol's fixed
@@ -32,7 +29,6 @@ class TrayStatusBar : public platform::StatusBar {
   BusRef bus_;
   EventLoopRef event_;
   std::string id_;
-  platform::Appearance appearance_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };
 

@@ -4,15 +4,8 @@
 
 namespace velmora::testing {
 
-PanelSession::PanelSession(std::string watcherProgram, std::string velmoraProgram)
-    : watcherProgram_(std::move(watcherProgram)), velmoraProgram_(std::move(velmoraProgram)) {}
-
-::testing::AssertionResult PanelSession::startWatcher() {
-  watcher = std::make_unique<ChildProcess>(std::vector<std::string>{watcherProgram_});
-  if (host->pumpUntil([&] { return host->nameHasOwner("org.kde.StatusNotifierWatcher"); }))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the test watcher did not appear: " << watcher->standardError();
-}
+PanelSession::PanelSession(std::string watcherProgram, std::string velmoraProgram, std::string portalProgram)
+    : TrayPeers(std::move(watcherProgram), std::move(portalProgram)), velmoraProgram_(std::move(velmoraProgram)) {}
 
 ::testing::AssertionResult PanelSession::startVelmora() {
   velmora = std::make_unique<ChildProcess>(std::vector<std::string>{velmoraProgram_});
@@ -24,6 +17,7 @@ PanelSession::PanelSession(std::string watcherProgram, std::string velmoraProgra
 void PanelSession::end() {
   velmora.reset();
   watcher.reset();
+  portal.reset();
   host.reset();
 }
 

@@ -1,17 +1,20 @@
 // A StatusNotifierWatcher for tests, as a panel runs one: it owns the
-// watcher's name, takes registrations, forgets items whose owner leaves the
-// bus, and prints one line per registration on standard output.
+// watcher's name and, as the panel's tray, a host's name
+// (org.kde.StatusNotifierHost-<pid>-1), takes registrations, forgets items whose
+// owner leaves the bus, and prints one line per registration on standard
+// output. Started under a panel's program name (a link named "waybar", say) it
+// passes for that panel.
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/tray/TestService.h"
 
 namespace {
 
@@ -85,32 +88,13 @@ const sd_bus_vtable vtable[] = {
 }  // namespace
 
 int main() {
-  // A test that dies without ending its watcher still takes the watcher with it.
-  const pid_t parent = getppid();
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) return 0;
   Watcher watcher;
-  sd_event* event = nullptr;
-  if (sd_event_default(&event) < 0 || sd_bus_open_user(&watcher.bus) < 0) return 1;
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGINT);
-  sigprocmask(SIG_BLOCK, &mask, nullptr);
-  sd_event_add_signal(event, nullptr, SIGTERM, nullptr, nullptr);
-  sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
-  if (sd_bus_attach_event(watcher.bus, event, SD_EVENT_PRIORITY_NORMAL) < 0) return 1;
-  // Nor does it outlive its bus.
-  sd_bus_set_exit_on_disconnect(watcher.bus, 1);
-  if (sd_bus_add_object_vtable(watcher.bus, nullptr, "/StatusNotifierWatcher", watcherName, vtable, &watcher) < 0)
-    return 1;
-  sd_bus_match_signal(watcher.bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                      "NameOwnerChanged", ownerChanged, &watcher);
-  if (sd_bus_request_name(watcher.bus, watcherName, 0) < 0) return 1;
-  std::printf("watching\n");
-  std::fflush(stdout);
-  const int r = sd_event_loop(event);
-  sd_bus_flush_close_unref(watcher.bus);
-  sd_event_unref(event);
-  return r < 0 ? 1 : 0;
+  return velmora::testing::serveOnSessionBus(watcher.bus, "watching", [&](sd_bus* bus) {
+    if (sd_bus_add_object_vtable(bus, nullptr, "/StatusNotifierWatcher", watcherName, vtable, &watcher) < 0)
+      return false;
+    sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "NameOwnerChanged", ownerChanged, &watcher);
+    const std::string hostName = "org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-1";
+    return sd_bus_request_name(bus, watcherName, 0) >= 0 && sd_bus_request_name(bus, hostName.c_str(), 0) >= 0;
+  });
 }

@@ -15,14 +15,11 @@ void TrayFixture::TearDown() {
   tray.reset();
   if (itemBus) itemBus = sd_bus_flush_close_unref(itemBus);
   watcher.reset();
+  portal.reset();
   host.reset();
 }
 
-void TrayFixture::startWatcher() {
-  watcher = std::make_unique<ChildProcess>(std::vector<std::string>{TRAY_TEST_WATCHER});
-  ASSERT_TRUE(host->pumpUntil([&] { return host->nameHasOwner("org.kde.StatusNotifierWatcher"); }))
-      << watcher->standardError();
-}
+void TrayFixture::startWatcher(const std::string& panel) { ASSERT_TRUE(TrayPeers::startWatcher(*host, panel)); }
 
 void TrayFixture::stopWatcher() {
   watcher.reset();

@@ -12,18 +12,20 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/tray/TrayHost.h"
 #include "tests/tray/TrayModel.h"
+#include "tests/tray/TrayPeers.h"
 
 namespace velmora::testing {
 
-// A private session bus with the test watcher on it, a host to talk to items
-// the way a panel does, and a tray in this process whose one item holds a
-// hand-built Velmora model.
-class TrayFixture : public ::testing::Test {
+// A private session bus with the test watcher on it (as waybar unless a test
+// starts it as another panel), a host to talk to items the way a panel does,
+// and a tray in this process whose one item holds a hand-built Velmora model.
+class TrayFixture : public ::testing::Test, public TrayPeers {
  protected:
+  TrayFixture() : TrayPeers(TRAY_TEST_WATCHER, TRAY_TEST_PORTAL) {}
   void SetUp() override;
   void TearDown() override;
 
-  void startWatcher();
+  void startWatcher(const std::string& panel = "waybar");
   void stopWatcher();
   // A tray (and its item with the model) on a fresh connection of this process.
   void makeTray(std::optional<std::string> bundleIdentifier = "org.velmora.Velmora");
@@ -32,7 +34,6 @@ class TrayFixture : public ::testing::Test {
 
   PrivateSessionBus bus;
   std::unique_ptr<TrayHost> host;
-  std::unique_ptr<ChildProcess> watcher;
   sd_bus* itemBus = nullptr;
   fakes::FakeBundle bundle;
   std::unique_ptr<linux_platform::TrayStatusBar> tray;

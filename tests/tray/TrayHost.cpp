@@ -123,8 +123,46 @@ TrayHost::~TrayHost() {
   sd_event_unref(event_);
 }
 
+namespace {
+
+// Reads one a(ia{sv}) or a(ias) of an ItemsPropertiesUpdated into names by id.
+int readItemNames(sd_bus_message* m, bool withValues, std::map<std::int32_t, std::vector<std::string>>& names) {
+  int r = sd_bus_message_enter_container(m, 'a', withValues ? "(ia{sv})" : "(ias)");
+  if (r < 0) return r;
+  while ((r = sd_bus_message_enter_container(m, 'r', withValues ? "ia{sv}" : "ias")) > 0) {
+    std::int32_t id = 0;
+    if ((r = sd_bus_message_read(m, "i", &id)) < 0) return r;
+    auto& list = names[id];
+    if (withValues) {
+      MenuEntry entry;
+      if ((r = readProperties(m, entry)) < 0) return r;
+      for (const auto& [name, value] : entry.properties) list.push_back(name);
+    } else {
+      char** strv = nullptr;
+      if ((r = sd_bus_message_read_strv(m, &strv)) < 0) return r;
+      for (char** s = strv; s && *s; ++s) {
+        list.emplace_back(*s);
+        free(*s);
+      }
+      free(strv);
+    }
+    if ((r = sd_bus_message_exit_container(m)) < 0) return r;
+  }
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(m);
+}
+
+}  // namespace
+
 int TrayHost::countSignal(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  ++static_cast<TrayHost*>(userdata)->signals_[sd_bus_message_get_member(signal)];
+  auto* self = static_cast<TrayHost*>(userdata);
+  const std::string member = sd_bus_message_get_member(signal);
+  ++self->signals_[member];
+  if (member == "ItemsPropertiesUpdated") {
+    ItemsUpdate update;
+    if (readItemNames(signal, true, update.updated) >= 0 && readItemNames(signal, false, update.removed) >= 0)
+      self->lastItemsUpdate_ = std::move(update);
+  }
   return 0;
 }
 
@@ -339,6 +377,22 @@ bool TrayHost::aboutToShow(const std::string& service, std::int32_t id) {
 bool TrayHost::callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y) {
   return static_cast<bool>(call(service, itemPath, itemInterface, method.c_str(),
                                 [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", x, y); }));
+}
+
+std::string TrayHost::itemCallError(const std::string& service, const std::string& method, std::int32_t x,
+                                    std::int32_t y) {
+  std::string error;
+  call(service, itemPath, itemInterface, method.c_str(),
+       [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", x, y); }, &error);
+  return error;
+}
+
+bool TrayHost::ownName(const std::string& name) { return sd_bus_request_name(bus_, name.c_str(), 0) >= 0; }
+
+bool TrayHost::setColorScheme(std::uint32_t scheme) {
+  return static_cast<bool>(call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                "org.velmora.TestPortal", "SetColorScheme",
+                                [&](sd_bus_message* m) { return sd_bus_message_append(m, "u", scheme); }));
 }
 
 }  // namespace velmora::testing

@@ -35,6 +35,13 @@ struct MenuLayout {
   const MenuEntry* find(const std::string& label) const;
 };
 
+// What one ItemsPropertiesUpdated told: per menu entry, the names of the
+// properties it updated and of those it removed.
+struct ItemsUpdate {
+  std::map<std::int32_t, std::vector<std::string>> updated;
+  std::map<std::int32_t, std::vector<std::string>> removed;
+};
+
 struct ToolTip {
   std::string iconName;
   std::string title;
@@ -73,6 +80,14 @@ class TrayHost {
   bool aboutToShow(const std::string& service, std::int32_t id);
   // Calls an item method that takes no answer (Activate, ContextMenu, ...); false on an error reply.
   bool callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y);
+  // The same call; the name of the error the item answered with, or empty.
+  std::string itemCallError(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y);
+  // Takes a bus name for this host's connection, as a panel's tray takes its host name.
+  bool ownName(const std::string& name);
+  // Switches the test portal's light or dark preference (0 none, 1 dark, 2 light).
+  bool setColorScheme(std::uint32_t scheme);
+  // The last ItemsPropertiesUpdated any menu sent.
+  const ItemsUpdate& lastItemsUpdate() const { return lastItemsUpdate_; }
 
   // Signals from any item or menu, by member name, counted since the host started.
   int signalCount(const std::string& member) const;
@@ -91,6 +106,7 @@ class TrayHost {
   sd_event* event_ = nullptr;
   sd_bus* bus_ = nullptr;
   std::map<std::string, int> signals_;
+  ItemsUpdate lastItemsUpdate_;
 };
 
 }  // namespace velmora::testing

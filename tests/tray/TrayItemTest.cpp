@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
 
 #include "platform/tray/TrayHostProbe.h"
 #include "tests/tray/PixmapProbe.h"
@@ -11,8 +14,31 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
+const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
+const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
+// One line a widget, each with its details; a hidden widget's line says so.
+const std::regex toolTipBody(
+    "CPU 12% of \\d+ CPUs?( \\(hidden\\))?\n"
+    "Memory 64% used, all but inactive pages \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB available( \\(hidden\\))?\n"
+    "Disk 93% of home used \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB, blocks reserved for root count as used"
+    "( \\(hidden\\))?");
+
 class TrayItem : public TrayFixture {
  protected:
+  // Whether the item's 22 pixel picture is drawn for a panel of that look.
+  bool drawnFor(Appearance appearance) {
+    const auto pixmaps = host->iconPixmaps(service);
+    if (pixmaps.size() < 2) return false;
+    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
+    return showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, appearance)) &&
+           !showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, other));
+  }
+  void dropTray() {
+    model.reset();
+    tray.reset();
+    itemBus = sd_bus_flush_close_unref(itemBus);
+    ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner(service); }));
+  }
   std::int32_t menuId(const std::string& label) {
     const MenuLayout layout = host->menuLayout(service);
     const MenuEntry* entry = layout.find(label);
@@ -63,26 +89,45 @@ TEST_F(TrayItem, PropertiesDescribeVelmorasItem) {
   for (const auto& [name, value] : expected) EXPECT_EQ(host->stringProperty(service, name), value) << name;
   EXPECT_TRUE(host->boolProperty(service, "ItemIsMenu"));
   const ToolTip tip = host->toolTip(service);
-  EXPECT_EQ(tip.title, "Velmora");
-  EXPECT_EQ(tip.description, "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%");
+  EXPECT_EQ(tip.title, "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%");
+  EXPECT_TRUE(std::regex_match(tip.description, toolTipBody)) << tip.description;
+}
+
+TEST_F(TrayItem, TheToolTipListsEveryFigureWithItsDetailsAndHiddenOnesToo) {
+  makeTray();
+  click("Memory");
+  click("CPU");
+  const ToolTip tip = host->toolTip(service);
+  EXPECT_EQ(tip.title, "Velmora: DISK 93%");
+  std::smatch lines;
+  ASSERT_TRUE(std::regex_match(tip.description, lines, toolTipBody)) << tip.description;
+  EXPECT_EQ(lines[1], " (hidden)");
+  EXPECT_EQ(lines[2], " (hidden)");
+  EXPECT_EQ(lines[3], "");
+  // Only the markup the protocol allows, here none at all.
+  EXPECT_EQ(tip.description.find_first_of("<>&"), std::string::npos);
+  click("Disk");
+  const ToolTip none = host->toolTip(service);
+  EXPECT_EQ(none.title, "Velmora");
+  ASSERT_TRUE(std::regex_match(none.description, lines, toolTipBody)) << none.description;
+  EXPECT_EQ(lines[3], " (hidden)");
 }
 
 TEST_F(TrayItem, IdIsNeverEmpty) {
   for (const std::optional<std::string>& identifier : {std::optional<std::string>(), std::optional<std::string>("")}) {
     makeTray(identifier);
     EXPECT_EQ(host->stringProperty(service, "Id"), "Velmora");
-    model.reset();
-    tray.reset();
-    itemBus = sd_bus_flush_close_unref(itemBus);
-    ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner(service); }));
+    dropTray();
   }
 }
 
 TEST_F(TrayItem, ClicksAndScrollsOnTheItemChangeNothing) {
   makeTray();
   const auto before = host->iconPixmaps(service);
+  // The item has nothing to open but its menu: a host that checks the answer
+  // learns the click was not taken and can show the menu itself.
   for (const char* method : {"Activate", "SecondaryActivate", "ContextMenu"})
-    EXPECT_TRUE(host->callItem(service, method, 10, 10)) << method;
+    EXPECT_EQ(host->itemCallError(service, method, 10, 10), "org.freedesktop.DBus.Error.NotSupported") << method;
   settle();
   EXPECT_EQ(host->iconPixmaps(service), before);
   EXPECT_FALSE(model->quit);
@@ -90,16 +135,105 @@ TEST_F(TrayItem, ClicksAndScrollsOnTheItemChangeNothing) {
 
 TEST_F(TrayItem, PixmapsFollowTheShownWidgets) {
   makeTray();
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{84, 22}, {168, 44}, {22, 22}, {44, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}}));
   click("Memory");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 22}, {112, 44}, {22, 22}, {44, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}}));
   click("CPU");
   click("Disk");
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{22, 22}, {44, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "");
   click("Disk");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 22}, {56, 44}, {22, 22}, {44, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK 93%");
+}
+
+TEST_F(TrayItem, PanelsThatFitItemsIntoSquaresGetTheGauge) {
+  struct Case {
+    const char* panel;
+    bool wide;
+  };
+  const Case cases[] = {
+      {"waybar", true},       {"lxqt-panel", false},  {"xfce4-panel", false},
+      {"swaybar", false},     {"plasmashell", false}, {"some-new-panel", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    startWatcher(c.panel);
+    makeTray();
+    EXPECT_EQ(sizesOf(host->iconPixmaps(service)), c.wide ? wideSizes : squareSizes);
+    // The label keeps the short text for hosts that draw it beside the icon.
+    EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%");
+    dropTray();
+  }
+}
+
+TEST_F(TrayItem, TheShapeFollowsThePanelThatShowsTheItemNow) {
+  startWatcher("lxqt-panel");
+  makeTray();
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), squareSizes);
+  int icons = host->signalCount("NewIcon");
+  startWatcher("waybar");  // the user switched panels
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == wideSizes; }));
+  EXPECT_GT(host->signalCount("NewIcon"), icons);
+  // A second tray beside waybar may be square: the gauge reads in both.
+  icons = host->signalCount("NewIcon");
+  ASSERT_TRUE(host->ownName("org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-9"));
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
+  EXPECT_GT(host->signalCount("NewIcon"), icons);
+}
+
+TEST_F(TrayItem, TheLookFollowsTheDesktopsPreferenceFromThePortal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> portal;  // none: no portal at all
+    Appearance expected;
+  };
+  const std::vector<std::string> noPortal{"-"};
+  const Case cases[] = {
+      {"no portal", noPortal, Appearance::Dark},
+      {"no preference", {"--color-scheme", "0"}, Appearance::Dark},
+      {"prefer dark", {"--color-scheme", "1"}, Appearance::Dark},
+      {"prefer light", {"--color-scheme", "2"}, Appearance::Light},
+      {"prefer light, a portal with Read only", {"--no-read-one", "--color-scheme", "2"}, Appearance::Light},
+      {"a portal without the setting", {"--no-key"}, Appearance::Dark},
+      {"a value of the wrong type", {"--as-string", "--color-scheme", "2"}, Appearance::Dark},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stopPortal(*host);
+    if (c.portal != noPortal) {
+      ASSERT_TRUE(startPortal(*host, c.portal));
+    }
+    makeTray();
+    EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(c.expected); }));
+    host->pump(std::chrono::milliseconds(100));  // a late answer would change it now
+    EXPECT_TRUE(drawnFor(c.expected));
+    dropTray();
+  }
+}
+
+TEST_F(TrayItem, ASwitchOfTheDesktopsPreferenceRedrawsAtOnce) {
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "1"}));
+  makeTray();
+  ASSERT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Dark); }));
+  struct Step {
+    std::uint32_t scheme;
+    Appearance expected;
+  };
+  for (const Step& step : {Step{2, Appearance::Light}, Step{0, Appearance::Dark}, Step{2, Appearance::Light},
+                           Step{1, Appearance::Dark}}) {
+    const int icons = host->signalCount("NewIcon");
+    ASSERT_TRUE(host->setColorScheme(step.scheme));
+    EXPECT_TRUE(host->pumpUntil([&] { return host->signalCount("NewIcon") > icons && drawnFor(step.expected); }))
+        << step.scheme;
+  }
+  // A portal that goes leaves the dark look; one that comes back is read again.
+  ASSERT_TRUE(host->setColorScheme(2));
+  ASSERT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
+  stopPortal(*host);
+  EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Dark); }));
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "2"}));
+  EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
 }
 
 TEST_F(TrayItem, TheIconWithNoWidgetIsTheTrayIconImage) {

@@ -5,17 +5,42 @@
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/StatusText.h"
 #include "platform/tray/Surface.h"
+#include "tests/tray/Legibility.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayModel.h"
 
 namespace velmora::testing {
 namespace {
 
+using linux_platform::HostShape;
 using linux_platform::Pixmap;
 using linux_platform::StatusItemRenderer;
 using linux_platform::Surface;
 using platform::Appearance;
 using platform::Color;
+using Sizes = std::vector<std::pair<int, int>>;
+
+// The panels the look is measured on.
+constexpr platform::Rgb darkPanel{0x20, 0x20, 0x20};
+constexpr platform::Rgb lightPanel{0xf0, 0xf0, 0xf0};
+
+std::vector<Pixmap> pixmapsOf(const std::vector<Surface>& images) {
+  std::vector<Pixmap> pixmaps;
+  for (const Surface& image : images) pixmaps.push_back(image.toPixmap());
+  return pixmaps;
+}
+
+// Rows of a column range that hold ink of at least half coverage.
+int inkRows(const Pixmap& pixmap, int fromX, int toX) {
+  int rows = 0;
+  for (int y = 0; y < pixmap.height; ++y) {
+    bool ink = false;
+    for (int x = std::max(fromX, 0); x < std::min(toX, pixmap.width); ++x)
+      ink = ink || pixmap.argb[static_cast<std::size_t>((y * pixmap.width + x) * 4)] >= 128;
+    rows += ink;
+  }
+  return rows;
+}
 
 TEST(TrayPixmap, IsStraightAlphaInNetworkByteOrder) {
   struct Case {
@@ -95,9 +120,9 @@ class TrayDrawing : public ::testing::Test {
 
 TEST_F(TrayDrawing, TitlesAndFiguresAreDrawnInTheirRowsAndColumns) {
   const auto images = StatusItemRenderer(Appearance::Dark).render(*model.item);
-  ASSERT_EQ(images.size(), 4u);
+  ASSERT_EQ(images.size(), 5u);
   keep(images, "three-widgets-dark");
-  const Pixmap wide = images[0].toPixmap();
+  const Pixmap wide = images[1].toPixmap();
   ASSERT_EQ(wide.width, 84);
   const auto inkIn = [&](int x0, int x1, int y0, int y1) {
     int ink = 0;
@@ -117,7 +142,7 @@ TEST_F(TrayDrawing, TitlesAndFiguresAreDrawnInTheirRowsAndColumns) {
 TEST_F(TrayDrawing, LabelColourFollowsThePanelAndFiguresTheScale) {
   for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
     const auto plain = StatusItemRenderer(appearance).render(*model.item);
-    const Pixmap wide = plain[0].toPixmap();
+    const Pixmap wide = plain[1].toPixmap();
     EXPECT_TRUE(showsColor(wide, 0, 84, platform::srgb(Color::Label, appearance)));
     EXPECT_FALSE(showsColor(wide, 0, 84, platform::srgb(Color::Label, appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark)));
     keep(plain, appearance == Appearance::Dark ? "plain-dark" : "plain-light");
@@ -125,30 +150,31 @@ TEST_F(TrayDrawing, LabelColourFollowsThePanelAndFiguresTheScale) {
   colorsOn();
   const auto colored = StatusItemRenderer(Appearance::Dark).render(*model.item);
   keep(colored, "colored-dark");
-  const Pixmap wide = colored[1].toPixmap();
+  const Pixmap wide = colored[4].toPixmap();
+  ASSERT_EQ(wide.width, 168);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(showsColor(wide, 56 * i, 56 * i + 56, platform::srgb(model.widgets[i].usageColor, Appearance::Dark)));
 }
 
-TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomAndTheSquareHoldsTheWholeItem) {
+TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomInEitherShape) {
   colorsOn();
   model.menu->items()[0]->perform();  // CPU off: MEM then DISK from the left
-  const auto images = StatusItemRenderer(Appearance::Dark).render(*model.item);
-  keep(images, "without-cpu");
-  const Pixmap wide = images[0].toPixmap();
-  ASSERT_EQ(wide.width, 56);
-  EXPECT_TRUE(showsColor(wide, 0, 28, platform::srgb(Color::SystemOrange, Appearance::Dark)));
-  EXPECT_TRUE(showsColor(wide, 28, 56, platform::srgb(Color::SystemRed, Appearance::Dark)));
-  EXPECT_FALSE(showsColor(wide, 0, 56, platform::srgb(Color::SystemGreen, Appearance::Dark)));
-  const Pixmap square = images[3].toPixmap();
-  ASSERT_EQ(square.width, 44);
-  EXPECT_TRUE(showsColor(square, 0, 22, platform::srgb(Color::SystemOrange, Appearance::Dark)));
-  EXPECT_TRUE(showsColor(square, 22, 44, platform::srgb(Color::SystemRed, Appearance::Dark)));
+  for (HostShape shape : {HostShape::Wide, HostShape::Square}) {
+    const auto images = StatusItemRenderer(Appearance::Dark, shape).render(*model.item);
+    keep(images, shape == HostShape::Wide ? "without-cpu" : "without-cpu-square");
+    for (const Pixmap& pixmap : pixmapsOf(images)) {
+      SCOPED_TRACE(std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height));
+      const int half = pixmap.width / 2;
+      EXPECT_TRUE(showsColor(pixmap, 0, half, platform::srgb(Color::SystemOrange, Appearance::Dark)));
+      EXPECT_TRUE(showsColor(pixmap, half, pixmap.width, platform::srgb(Color::SystemRed, Appearance::Dark)));
+      EXPECT_FALSE(showsColor(pixmap, 0, pixmap.width, platform::srgb(Color::SystemGreen, Appearance::Dark)));
+    }
+  }
 }
 
 TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
   model.widgets[1].value->setStringValue("1000000%");
-  const Pixmap wide = StatusItemRenderer(Appearance::Dark).render(*model.item)[0].toPixmap();
+  const Pixmap wide = StatusItemRenderer(Appearance::Dark).render(*model.item)[1].toPixmap();
   int ink = 0;
   for (int y = 10; y < 22; ++y)
     for (int x = 28; x < 56; ++x) ink += wide.argb[static_cast<std::size_t>((y * 84 + x) * 4)] > 128;
@@ -170,6 +196,147 @@ TEST_F(TrayDrawing, NoWidgetGivesTheIconAndNoIconGivesNothing) {
   EXPECT_TRUE(StatusItemRenderer(Appearance::Dark).render(*model.item).empty());
   model.item->button()->setImage(std::nullopt);
   EXPECT_TRUE(StatusItemRenderer(Appearance::Dark).render(*model.item).empty());
+}
+
+TEST_F(TrayDrawing, EachShapeComesInEverySizePanelsUse) {
+  const auto sizes = [&](HostShape shape) {
+    return sizesOf(pixmapsOf(StatusItemRenderer(Appearance::Dark, shape).render(*model.item)));
+  };
+  // Two rows keep 28 points a widget at 22 pixels and scale with the height;
+  // the single row at 16 keeps the columns' width for its figures.
+  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}}));
+  EXPECT_EQ(sizes(HostShape::Square), (Sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}}));
+  model.menu->items()[1]->perform();
+  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}}));
+  EXPECT_EQ(sizes(HostShape::Square), (Sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}}));
+  model.menu->items()[0]->perform();
+  model.menu->items()[2]->perform();
+  // No widget: the icon, whatever the shape.
+  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{22, 22}, {44, 44}}));
+  EXPECT_EQ(sizes(HostShape::Square), (Sizes{{22, 22}, {44, 44}}));
+}
+
+TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
+  for (auto& widget : model.widgets) widget.value->setStringValue("");
+  const auto titlesOnly = pixmapsOf(StatusItemRenderer(Appearance::Dark).render(*model.item));
+  EXPECT_EQ(inkRows(titlesOnly[0], 0, 84), 0) << "titles at 16 pixels";
+  EXPECT_GT(inkRows(titlesOnly[1], 0, 84), 0) << "titles at 22 pixels";
+  const char* figures[] = {"7%", "53%", "100%"};
+  for (std::size_t i = 0; i < model.widgets.size(); ++i) {
+    model.widgets[i].title->setStringValue("");
+    model.widgets[i].value->setStringValue(figures[i]);
+  }
+  const auto figuresOnly = pixmapsOf(StatusItemRenderer(Appearance::Dark).render(*model.item));
+  keep(StatusItemRenderer(Appearance::Dark).render(*model.item), "figures-only");
+  for (int height : {16, 22}) {
+    const Pixmap& pixmap = figuresOnly[height == 16 ? 0 : 1];
+    for (int i = 0; i < 3; ++i)
+      // Digits at least 7 pixels high read at a glance.
+      EXPECT_GE(inkRows(pixmap, 28 * i, 28 * i + 28), 7) << figures[i] << " at " << height << " pixels";
+  }
+}
+
+// A bar of the gauge: the rows its slot spans and the rows filled in `rgb`.
+struct BarReading {
+  int slot = 0;
+  int filled = 0;
+};
+
+BarReading readBar(const Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) {
+  BarReading bar;
+  for (int y = 0; y < pixmap.height; ++y) {
+    bool slot = false;
+    for (int x = std::max(fromX, 0); x < std::min(toX, pixmap.width); ++x)
+      slot = slot || pixmap.argb[static_cast<std::size_t>((y * pixmap.width + x) * 4)] > 0;
+    const auto begin = pixmap.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixmap.width * 4;
+    const Pixmap row{pixmap.width, 1, {begin, begin + pixmap.width * 4}};
+    bar.slot += slot;
+    bar.filled += showsColor(row, fromX, toX, rgb);
+  }
+  return bar;
+}
+
+TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
+  struct Case {
+    const char* values[3];
+    bool colors;
+  };
+  const Case cases[] = {
+      {{"0%", "50%", "100%"}, false},
+      {{"25%", "75%", "90%"}, true},
+      {{"--", "100%", "3%"}, true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      model.widgets[i].value->setStringValue(c.values[i]);
+      model.widgets[i].value->setTextColor(c.colors ? model.widgets[i].usageColor : Color::Label);
+    }
+    for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+      const auto images = StatusItemRenderer(appearance, HostShape::Square).render(*model.item);
+      for (const Pixmap& square : pixmapsOf(images)) {
+        const int third = square.width / 3;
+        for (int i = 0; i < 3; ++i) {
+          SCOPED_TRACE(std::string(c.values[i]) + " at " + std::to_string(square.width));
+          const Color color = c.colors ? model.widgets[i].usageColor : Color::Label;
+          const BarReading bar = readBar(square, third * i, third * (i + 1), platform::srgb(color, appearance));
+          const int percent = std::string(c.values[i]) == "--" ? 0 : std::stoi(c.values[i]);
+          ASSERT_GT(bar.slot, square.height / 2);
+          EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, 1.0);
+        }
+      }
+    }
+  }
+  keep(StatusItemRenderer(Appearance::Light, HostShape::Square).render(*model.item), "gauge-light");
+}
+
+// Every text in every size, and the gauge's bars, on a dark and a light panel,
+// with colours off and at each level of the scale.
+TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
+  struct Level {
+    const char* name;
+    Color color;
+  };
+  const Level levels[] = {{"colours off", Color::Label},
+                          {"green", Color::SystemGreen},
+                          {"orange", Color::SystemOrange},
+                          {"red", Color::SystemRed}};
+  const char* figures[] = {"7%", "53%", "100%"};
+  for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+    const platform::Rgb panel = appearance == Appearance::Dark ? darkPanel : lightPanel;
+    const std::string look = appearance == Appearance::Dark ? "dark" : "light";
+    TrayModel titles{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
+    for (auto& widget : titles.widgets) widget.value->setStringValue("");
+    for (const Pixmap& pixmap : pixmapsOf(StatusItemRenderer(appearance).render(*titles.item))) {
+      if (pixmap.height < StatusItemRenderer::barHeight) continue;  // no titles there
+      SCOPED_TRACE("titles, " + look + ", " + std::to_string(pixmap.height) + " pixels");
+      const Ink ink = inkOn(pixmap, panel);
+      EXPECT_GE(ink.contrast, 3.0);
+      EXPECT_GE(ink.solidShare, legibleSolidShare);
+    }
+    for (const Level& level : levels) {
+      TrayModel item{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
+      for (std::size_t i = 0; i < item.widgets.size(); ++i) {
+        item.widgets[i].title->setStringValue("");
+        item.widgets[i].value->setStringValue(figures[i]);
+        item.widgets[i].value->setTextColor(level.color);
+      }
+      const auto wide = StatusItemRenderer(appearance).render(*item.item);
+      keep(wide, std::string("figures-") + look + "-" + level.name);
+      for (const Pixmap& pixmap : pixmapsOf(wide)) {
+        SCOPED_TRACE(std::string("figures, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
+                     " pixels");
+        const Ink ink = inkOn(pixmap, panel);
+        EXPECT_GE(ink.contrast, 4.5);
+        EXPECT_GE(ink.solidShare, legibleSolidShare);
+      }
+      for (const Pixmap& pixmap : pixmapsOf(StatusItemRenderer(appearance, HostShape::Square).render(*item.item))) {
+        SCOPED_TRACE(std::string("gauge, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
+                     " pixels");
+        // Solid pixels are the bars' fill; the empty slots behind them are faint on purpose.
+        EXPECT_GE(inkOn(pixmap, panel).contrast, 3.0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -166,6 +166,13 @@ platform::HostResult ProcHostCounters::physicalMemory(std::uint64_t& bytes) {
   return platform::hostSuccess;
 }
 
+platform::HostResult ProcHostCounters::availableMemory(std::uint64_t& bytes) {
+  std::uint64_t kilobytes = 0;
+  const auto result = meminfoField("MemAvailable", kilobytes);
+  if (result == platform::hostSuccess) bytes = kilobytes * 1024;
+  return result;
+}
+
 platform::HostResult ProcHostCounters::inactivePages(std::uint32_t& pages) {
   std::uint64_t kilobytes = 0;
   const auto result = meminfoField("Inactive", kilobytes);

@@ -27,6 +27,9 @@ class ProcHostCounters : public platform::HostCounters {
   platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override;
   platform::HostResult physicalMemory(std::uint64_t& bytes) override;
   platform::HostResult inactivePages(std::uint32_t& pages) override;
+  // The kernel's estimate of the memory that can be had without swapping
+  // (MemAvailable), in bytes: what `free` reports as available.
+  platform::HostResult availableMemory(std::uint64_t& bytes);
   const char* errorText(platform::HostResult code) override;
 
  private:

@@ -1,0 +1,111 @@
+#include "platform/tray/DesktopAppearance.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace velmora::linux_platform {
+
+namespace {
+
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
+constexpr const char* colorSchemeKey = "color-scheme";
+
+// The portal's values: 0 no preference, 1 prefer dark, 2 prefer light.
+constexpr std::uint32_t preferLight = 2;
+
+}  // namespace
+
+DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::Appearance)> changed)
+    : bus_(bus), changed_(std::move(changed)) {
+  if (!bus_) return;
+  sd_bus_slot* slot = nullptr;
+  const std::string settingMatch = std::string("type='signal',sender='") + portalName + "',path='" + portalPath +
+                                   "',interface='" + settingsInterface + "',member='SettingChanged',arg0='" +
+                                   appearanceNamespace + "',arg1='" + colorSchemeKey + "'";
+  if (sd_bus_add_match_async(bus_, &slot, settingMatch.c_str(), &DesktopAppearance::settingChanged, nullptr, this) >= 0)
+    settingMatch_.reset(slot);
+  // A portal started after Velmora (or again after a crash) is read when it arrives.
+  const std::string ownerMatch = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                             "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+                                 portalName + "'";
+  slot = nullptr;
+  if (sd_bus_add_match_async(bus_, &slot, ownerMatch.c_str(), &DesktopAppearance::portalOwnerChanged, nullptr,
+                             this) >= 0)
+    ownerMatch_.reset(slot);
+  read();
+}
+
+void DesktopAppearance::read() { call("ReadOne", &DesktopAppearance::readOneAnswered); }
+
+void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answered) {
+  sd_bus_slot* slot = nullptr;
+  // Without auto-start: a desktop without a portal answers at once instead of
+  // after the activation timeout.
+  sd_bus_message* raw = nullptr;
+  if (sd_bus_message_new_method_call(bus_, &raw, portalName, portalPath, settingsInterface, method) < 0) return;
+  BusMessage message(raw);
+  if (sd_bus_message_set_auto_start(raw, 0) < 0) return;
+  if (sd_bus_message_append(raw, "ss", appearanceNamespace, colorSchemeKey) < 0) return;
+  if (sd_bus_call_async(bus_, &slot, raw, answered, this, 0) >= 0) pendingCall_.reset(slot);
+}
+
+int DesktopAppearance::readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<DesktopAppearance*>(userdata);
+  self->pendingCall_.reset();
+  // Portals older than ReadOne answer only Read, with the value wrapped once more.
+  if (sd_bus_message_is_method_error(reply, nullptr)) {
+    self->call("Read", &DesktopAppearance::readAnswered);
+    return 0;
+  }
+  self->adopt(reply, false);
+  return 0;
+}
+
+int DesktopAppearance::readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<DesktopAppearance*>(userdata);
+  self->pendingCall_.reset();
+  if (sd_bus_message_is_method_error(reply, nullptr))
+    self->apply(platform::Appearance::Dark);
+  else
+    self->adopt(reply, true);
+  return 0;
+}
+
+int DesktopAppearance::settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+  const char* space = nullptr;
+  const char* key = nullptr;
+  if (sd_bus_message_read(signal, "ss", &space, &key) < 0) return 0;
+  if (std::strcmp(space, appearanceNamespace) != 0 || std::strcmp(key, colorSchemeKey) != 0) return 0;
+  static_cast<DesktopAppearance*>(userdata)->adopt(signal, false);
+  return 0;
+}
+
+int DesktopAppearance::portalOwnerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+  auto* self = static_cast<DesktopAppearance*>(userdata);
+  if (newOwner && *newOwner)
+    self->read();
+  else
+    self->apply(platform::Appearance::Dark);
+  return 0;
+}
+
+void DesktopAppearance::adopt(sd_bus_message* message, bool nested) {
+  std::uint32_t scheme = 0;
+  int r = nested ? sd_bus_message_enter_container(message, 'v', "v") : 1;
+  if (r > 0) r = sd_bus_message_read(message, "v", "u", &scheme);
+  apply(r > 0 && scheme == preferLight ? platform::Appearance::Light : platform::Appearance::Dark);
+}
+
+void DesktopAppearance::apply(platform::Appearance appearance) {
+  if (appearance == appearance_) return;
+  appearance_ = appearance;
+  if (changed_) changed_(appearance);
+}
+
+}  // namespace velmora::linux_platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <functional>
+
+#include "platform/Color.h"
+#include "platform/linux/bus/BusHandles.h"
+
+namespace velmora::linux_platform {
+
+// Follows the desktop's light or dark preference through the settings portal
+// (`color-scheme` of `org.freedesktop.appearance`): read once at start and again
+// whenever a portal appears, then kept live from its SettingChanged signal.
+// Without a portal, or with no preference, the appearance is dark, as most
+// panels are. Nothing here waits on the portal: answers arrive on the loop.
+class DesktopAppearance {
+ public:
+  static constexpr const char* portalName = "org.freedesktop.portal.Desktop";
+
+  // `changed` runs on the loop each time the appearance becomes another one.
+  DesktopAppearance(sd_bus* bus, std::function<void(platform::Appearance)> changed);
+  DesktopAppearance(const DesktopAppearance&) = delete;
+  DesktopAppearance& operator=(const DesktopAppearance&) = delete;
+
+  platform::Appearance appearance() const { return appearance_; }
+
+ private:
+  static int settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
+  static int portalOwnerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
+  static int readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+
+  void read();
+  void call(const char* method, sd_bus_message_handler_t answered);
+  // Takes the preference from a message positioned at its variant; a value of
+  // any other form than the portal's counts as no preference.
+  void adopt(sd_bus_message* message, bool nested);
+  void apply(platform::Appearance appearance);
+
+  sd_bus* bus_;
+  std::function<void(platform::Appearance)> changed_;
+  platform::Appearance appearance_ = platform::Appearance::Dark;
+  BusSlot settingMatch_;
+  BusSlot ownerMatch_;
+  BusSlot pendingCall_;
+};
+
+}  // namespace velmora::linux_platform

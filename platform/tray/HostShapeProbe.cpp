@@ -1,0 +1,98 @@
+#include "platform/tray/HostShapeProbe.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+
+#include "platform/tray/BusMessages.h"
+#include "platform/tray/WatcherRegistration.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+
+// Hosts name themselves "<prefix><pid>[-<n>]" on the bus.
+constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org.freedesktop.StatusNotifierHost-"};
+// Panels that draw an item's pixmap at its own aspect, found in practice.
+constexpr std::string_view widePanels[] = {"waybar"};
+
+bool isHostName(std::string_view name) {
+  return std::any_of(std::begin(hostPrefixes), std::end(hostPrefixes),
+                     [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+// The process name of the connection that owns `name`, or empty.
+std::string ownerProgram(sd_bus* bus, const std::string& name) {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* raw = nullptr;
+  const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetConnectionUnixProcessID", &error, &raw, "s", name.c_str());
+  sd_bus_error_free(&error);
+  if (r < 0) return {};
+  BusMessage reply(raw);
+  std::uint32_t pid = 0;
+  if (sd_bus_message_read(raw, "u", &pid) < 0 || pid == 0) return {};
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string program;
+  std::getline(comm, program);
+  return program;
+}
+
+}  // namespace
+
+HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> changed)
+    : bus_(bus), changed_(std::move(changed)) {
+  if (!bus_) return;
+  // Panels come and go with their names; one match sees them all.
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_add_match_async(bus_, &slot,
+                             "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                             "interface='org.freedesktop.DBus',member='NameOwnerChanged'",
+                             &HostShapeProbe::ownerChanged, nullptr, this) >= 0)
+    match_.reset(slot);
+  shape_ = shapeFor(trayPrograms());
+}
+
+HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
+  if (programs.empty()) return HostShape::Square;
+  const bool allWide = std::all_of(programs.begin(), programs.end(), [](const std::string& program) {
+    return std::find(std::begin(widePanels), std::end(widePanels), program) != std::end(widePanels);
+  });
+  return allWide ? HostShape::Wide : HostShape::Square;
+}
+
+int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+  const char* name = nullptr;
+  if (sd_bus_message_read(signal, "s", &name) < 0) return 0;
+  if (isHostName(name) || std::string_view(name) == WatcherRegistration::watcherName)
+    static_cast<HostShapeProbe*>(userdata)->probe();
+  return 0;
+}
+
+std::vector<std::string> HostShapeProbe::trayPrograms() {
+  std::vector<std::string> programs;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* raw = nullptr;
+  const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "ListNames", &error, &raw, "");
+  sd_bus_error_free(&error);
+  if (r < 0) return programs;
+  BusMessage reply(raw);
+  const auto names = readStrings(raw);
+  if (!names) return programs;
+  for (const std::string& name : *names)
+    if (isHostName(name)) programs.push_back(ownerProgram(bus_, name));
+  if (programs.empty() && std::find(names->begin(), names->end(), WatcherRegistration::watcherName) != names->end())
+    programs.push_back(ownerProgram(bus_, WatcherRegistration::watcherName));
+  return programs;
+}
+
+void HostShapeProbe::probe() {
+  // Only the bus daemon is asked, which always answers at once.
+  const HostShape shape = shapeFor(trayPrograms());
+  if (shape == shape_) return;
+  shape_ = shape;
+  if (changed_) changed_(shape);
+}
+
+}  // namespace velmora::linux_platform

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 
 #include "platform/Color.h"
@@ -17,8 +22,26 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
-const Sizes threeWidgets{{84, 22}, {168, 44}, {22, 22}, {44, 44}};
+const Sizes threeWidgets{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
+const Sizes twoWidgets{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}};
+const Sizes squares{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 const std::regex threeFigures(R"(CPU (\d+)% · MEM (\d+)% · DISK (\d+)%)");
+const std::regex toolTipTitle(R"(Velmora: CPU \d+% · MEM \d+% · DISK \d+%)");
+const std::regex toolTipBody(
+    "CPU \\d+% of (\\d+) CPUs?\n"
+    "Memory \\d+% used, all but inactive pages · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB available\n"
+    "Disk \\d+% of home used · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB, blocks reserved for root count as used");
+
+// A meminfo field in GiB.
+double meminfoGib(const std::string& field) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  double kilobytes = 0;
+  std::string unit;
+  while (meminfo >> name >> kilobytes >> unit)
+    if (name == field + ":") return kilobytes / (1024.0 * 1024.0);
+  return -1;
+}
 
 // The colours a whole percentage can have been drawn in: the scale works on
 // the unrounded fraction, so a figure on a threshold may show either side.
@@ -32,7 +55,7 @@ std::vector<Color> colorsFor(int percent) {
 
 class VelmoraTray : public ::testing::Test, public PanelSession {
  protected:
-  VelmoraTray() : PanelSession(TRAY_TEST_WATCHER, VELMORA_EXECUTABLE) {}
+  VelmoraTray() : PanelSession(TRAY_TEST_WATCHER, VELMORA_EXECUTABLE, TRAY_TEST_PORTAL) {}
   void SetUp() override {
     host = std::make_unique<TrayHost>();
     ASSERT_TRUE(startWatcher());
@@ -86,8 +109,68 @@ TEST_F(VelmoraTray, ShowsItsItemInThePanel) {
   // The first samples are taken at once; the label carries them as text.
   EXPECT_TRUE(host->pumpUntil([&] {
     return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), threeFigures) &&
-           std::regex_match(host->toolTip(service).description, threeFigures);
+           std::regex_match(host->toolTip(service).title, toolTipTitle);
   })) << host->stringProperty(service, "XAyatanaLabel");
+}
+
+TEST_F(VelmoraTray, TheToolTipTellsWhatEachFigureIsMadeOf) {
+  startVelmoraWithItsMenu();
+  ToolTip tip;
+  std::smatch details;
+  ASSERT_TRUE(host->pumpUntil([&] {
+    tip = host->toolTip(service);
+    return std::regex_match(tip.description, details, toolTipBody);
+  })) << tip.description;
+  EXPECT_EQ(std::stol(details[1]), sysconf(_SC_NPROCESSORS_CONF));
+  // As `free` reports them: the total exactly, what is available as it moves.
+  EXPECT_NEAR(std::stod(details[3]), meminfoGib("MemTotal"), 0.051);
+  EXPECT_NEAR(std::stod(details[2]), meminfoGib("MemAvailable"), 0.5);
+  struct statvfs home {};
+  ASSERT_EQ(statvfs(getenv("HOME"), &home), 0);
+  const double gib = 1024.0 * 1024.0 * 1024.0;
+  const double size = static_cast<double>(home.f_blocks) * home.f_frsize / gib;
+  const double used = static_cast<double>(home.f_blocks - home.f_bavail) * home.f_frsize / gib;
+  EXPECT_NEAR(std::stod(details[5]), size, 0.051);
+  EXPECT_NEAR(std::stod(details[4]), used, 0.5);
+  // Hidden figures stay in the body and leave the title.
+  click("Memory");
+  EXPECT_TRUE(host->pumpUntil([&] {
+    tip = host->toolTip(service);
+    return tip.title.find("MEM") == std::string::npos &&
+           tip.description.find("GiB available (hidden)") != std::string::npos;
+  })) << tip.title << "\n" << tip.description;
+}
+
+TEST_F(VelmoraTray, InASquarePanelTheFiguresStandAsAGauge) {
+  ASSERT_TRUE(startWatcher("lxqt-panel"));
+  startVelmoraWithItsMenu();
+  EXPECT_TRUE(showsSizes(squares));
+  EXPECT_TRUE(host->pumpUntil([&] {
+    return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), threeFigures);
+  }));
+  // Clicks on the item cannot open a menu of the item's own: hosts are told so.
+  for (const char* method : {"Activate", "SecondaryActivate", "ContextMenu"})
+    EXPECT_EQ(host->itemCallError(service, method, 1, 1), "org.freedesktop.DBus.Error.NotSupported") << method;
+  click("Memory");
+  EXPECT_TRUE(showsSizes(squares));
+  for (const char* label : {"CPU", "Disk"}) click(label);
+  EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
+  EXPECT_TRUE(velmora->running());
+}
+
+TEST_F(VelmoraTray, ALightDesktopGetsTheLightLookAndASwitchRedrawsAtOnce) {
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "2"}));
+  startVelmoraWithItsMenu();
+  const auto drawnFor = [&](Appearance appearance) {
+    const auto pixmaps = host->iconPixmaps(service);
+    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
+    return pixmaps.size() == threeWidgets.size() &&
+           showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, appearance)) &&
+           !showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, other));
+  };
+  EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
+  ASSERT_TRUE(host->setColorScheme(1));
+  EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Dark); }));
 }
 
 TEST_F(VelmoraTray, RegistersAgainWhenThePanelRestartsAndFindsALatePanel) {
@@ -114,7 +197,7 @@ TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
   EXPECT_EQ(layout.find("Quit Velmora")->text("toggle-type"), "");
 
   click("Memory");
-  EXPECT_TRUE(showsSizes({{56, 22}, {112, 44}, {22, 22}, {44, 44}}));
+  EXPECT_TRUE(showsSizes(twoWidgets));
   EXPECT_TRUE(host->pumpUntil([&] { return toggleState("Memory") == 0; }));
   EXPECT_TRUE(host->pumpUntil([&] {
     return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), std::regex(R"(CPU \d+% · DISK \d+%)"));
@@ -124,7 +207,7 @@ TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
   startVelmoraWithItsMenu();
   EXPECT_EQ(toggleState("Memory"), 0);
   EXPECT_EQ(toggleState("CPU"), 1);
-  EXPECT_TRUE(showsSizes({{56, 22}, {112, 44}, {22, 22}, {44, 44}}));
+  EXPECT_TRUE(showsSizes(twoWidgets));
 }
 
 TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
@@ -145,7 +228,7 @@ TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
       const int percent = std::stoi(figures[i + 1]);
       bool shown = false;
       for (Color color : colorsFor(percent))
-        shown = shown || showsColor(pixmaps[0], 28 * i, 28 * i + 28, platform::srgb(color, Appearance::Dark));
+        shown = shown || showsColor(pixmaps[1], 28 * i, 28 * i + 28, platform::srgb(color, Appearance::Dark));
       if (!shown) return false;
     }
     return true;
@@ -159,7 +242,7 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel").empty(); }));
   click("Disk");
-  EXPECT_TRUE(showsSizes({{28, 22}, {56, 44}, {22, 22}, {44, 44}}));
+  EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
 }
 
 TEST_F(VelmoraTray, QuitEndsTheProgram) {

@@ -184,6 +184,7 @@ const char* const meminfo =
     "Inactive(anon):    11111 kB\n"
     "Inactive:        1048576 kB\n"
     "Inactive(file):    22222 kB\n"
+    "MemAvailable:    3145728 kB\n"
     "HugePages_Total:       0\n";
 
 TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactivePages) {
@@ -200,6 +201,18 @@ TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactivePages) {
   proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
   ASSERT_EQ(counters.inactivePages(pages), platform::hostSuccess);
   EXPECT_EQ(pages, 1u);
+}
+
+TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsIt) {
+  testing::ProcFixture proc;
+  proc.write("meminfo", meminfo);
+  ProcHostCounters counters(proc.root());
+  std::uint64_t bytes = 0;
+  ASSERT_EQ(counters.availableMemory(bytes), platform::hostSuccess);
+  EXPECT_EQ(bytes, 3ull * 1024 * 1024 * 1024);
+  // Kernels before 3.14 have no such line.
+  proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
+  EXPECT_EQ(counters.availableMemory(bytes), ENODATA);
 }
 
 struct MeminfoErrorCase {

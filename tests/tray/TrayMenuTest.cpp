@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "tests/tray/TrayFixture.h"
 
 namespace velmora::testing {
@@ -61,6 +64,38 @@ TEST_F(TrayMenu, CheckStatesFollowTheItemsStates) {
   EXPECT_EQ(layout.find("CPU")->number("toggle-state"), 1);
   EXPECT_EQ(layout.find("Memory")->number("toggle-state"), 0);
   EXPECT_EQ(layout.find("Colors")->number("toggle-state"), 1);
+}
+
+TEST_F(TrayMenu, UpdatesCarryOnlyThePropertiesThatChanged) {
+  using Names = std::vector<std::string>;
+  const std::int32_t colors = idOf("Colors"), memory = idOf("Memory");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::map<std::int32_t, Names> updated;
+  };
+  const Case cases[] = {
+      {"a check mark", [&] { model->menu->items()[4]->setState(ControlState::On); }, {{colors, {"toggle-state"}}}},
+      {"two check marks", [&] {
+         model->menu->items()[4]->setState(ControlState::Off);
+         model->menu->items()[1]->setState(ControlState::Off);
+       }, {{memory, {"toggle-state"}}, {colors, {"toggle-state"}}}},
+      {"enabling", [&] { model->menu->items()[1]->setEnabled(false); }, {{memory, {"enabled"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int updates = host->signalCount("ItemsPropertiesUpdated");
+    c.change();
+    settle();
+    EXPECT_EQ(host->signalCount("ItemsPropertiesUpdated"), updates + 1);
+    EXPECT_EQ(host->lastItemsUpdate().updated, c.updated);
+    EXPECT_TRUE(host->lastItemsUpdate().removed.empty());
+  }
+  // A state set to what it was changes nothing hosts need to hear of.
+  const int updates = host->signalCount("ItemsPropertiesUpdated");
+  model->menu->items()[0]->setState(ControlState::On);
+  settle();
+  EXPECT_EQ(host->signalCount("ItemsPropertiesUpdated"), updates);
 }
 
 TEST_F(TrayMenu, ClickingColorsFlipsItAndLeavesTheWidgetsAlone) {

@@ -5,6 +5,7 @@
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/StatusText.h"
 #include "platform/tray/Surface.h"
+#include "platform/tray/ToolTipText.h"
 #include "tests/tray/Legibility.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayModel.h"
@@ -94,6 +95,51 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(linux_platform::statusTextGuide(text), c.guide);
   }
+}
+
+TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
+  constexpr std::uint64_t gib = 1ULL << 30;
+  linux_platform::MachineFacts facts;
+  facts.cpuCount = 8;
+  facts.memoryTotal = 16 * gib;
+  facts.memoryAvailable = 6 * gib + gib / 2;
+  facts.diskSize = static_cast<std::int64_t>(500 * gib);
+  facts.diskFree = static_cast<std::int64_t>(120 * gib + gib / 4);
+  linux_platform::MachineFacts oneCpu;
+  oneCpu.cpuCount = 1;
+  struct Case {
+    const char* what;
+    bool hidden[3];
+    const linux_platform::MachineFacts* facts;
+    const char* title;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"all shown", {false, false, false}, &facts, "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
+       "CPU 12% of 8 CPUs\n"
+       "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\n"
+       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
+      {"memory hidden", {false, true, false}, &facts, "Velmora: CPU 12% \u00b7 DISK 93%",
+       "CPU 12% of 8 CPUs\n"
+       "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available (hidden)\n"
+       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
+      {"nothing read", {true, true, true}, &oneCpu, "Velmora",
+       "CPU 12% of 1 CPU (hidden)\nMemory 64% used, all but inactive pages (hidden)\nDisk 93% of home used (hidden)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
+    for (int i = 0; i < 3; ++i) model.widgets[i].container->setHidden(c.hidden[i]);
+    const auto tip = linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), *c.facts);
+    EXPECT_EQ(tip.title, c.title);
+    EXPECT_EQ(tip.body, c.body);
+  }
+  // A widget the tool tip knows no details of is told as it shows.
+  TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
+  model.widgets[2].title->setStringValue("SWAP");
+  EXPECT_EQ(linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), facts).body.substr(
+                std::string("CPU 12% of 8 CPUs\n").size()),
+            "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\nSWAP 93%");
 }
 
 class TrayDrawing : public ::testing::Test {

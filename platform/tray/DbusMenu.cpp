@@ -360,9 +360,9 @@ void DbusMenu::publishItemChanges() {
     ItemChange change{id, {}, {}};
     for (const auto& entry : now)
       if (std::find(before.begin(), before.end(), entry) == before.end()) change.updated.push_back(entry);
-    for (const auto& [name, value] : before)
-      if (std::none_of(now.begin(), now.end(), [&](const auto& entry) { return entry.first == name; }))
-        change.removed.push_back(name);
+    for (const auto& old : before)
+      if (std::none_of(now.begin(), now.end(), [&](const auto& entry) { return entry.first == old.first; }))
+        change.removed.push_back(old.first);
     before = std::move(now);
     if (!change.updated.empty() || !change.removed.empty()) changes.push_back(std::move(change));
   }

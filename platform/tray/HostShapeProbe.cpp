@@ -13,6 +13,8 @@ namespace {
 
 // Hosts name themselves "<prefix><pid>[-<n>]" on the bus.
 constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org.freedesktop.StatusNotifierHost-"};
+// The bus namespaces of those names and of the watcher's.
+constexpr const char* nameSpaces[] = {"org.kde", "org.freedesktop"};
 // Panels that draw an item's pixmap at its own aspect, found in practice.
 constexpr std::string_view widePanels[] = {"waybar"};
 
@@ -43,13 +45,17 @@ std::string ownerProgram(sd_bus* bus, const std::string& name) {
 HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> changed)
     : bus_(bus), changed_(std::move(changed)) {
   if (!bus_) return;
-  // Panels come and go with their names; one match sees them all.
-  sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_match_async(bus_, &slot,
-                             "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                             "interface='org.freedesktop.DBus',member='NameOwnerChanged'",
-                             &HostShapeProbe::ownerChanged, nullptr, this) >= 0)
-    match_.reset(slot);
+  // Panels come and go with their names. Matching by namespace keeps out the
+  // bulk of the bus's traffic, the unique names of every connection.
+  for (std::size_t i = 0; i < std::size(nameSpaces); ++i) {
+    const std::string match = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                          "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                          "arg0namespace='") +
+                              nameSpaces[i] + "'";
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this) >= 0)
+      matches_[i].reset(slot);
+  }
   shape_ = shapeFor(trayPrograms());
 }
 

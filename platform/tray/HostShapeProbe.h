@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ class HostShapeProbe {
   sd_bus* bus_;
   std::function<void(HostShape)> changed_;
   HostShape shape_ = HostShape::Square;
-  BusSlot match_;
+  std::array<BusSlot, 2> matches_;
 };
 
 }  // namespace velmora::linux_platform

@@ -27,6 +27,8 @@ constexpr double singleRowFontShare = 0.69;
 // Text drawn smaller than this many pixels is drawn bold: regular strokes at
 // that size are thinner than a pixel and never lay their colour down in full.
 constexpr double boldBelowPixels = 9;
+// How far glyphs may be narrowed to fit their box before they are made smaller.
+constexpr double narrowestGlyphs = 0.8;
 // How strongly an empty gauge slot shows, as a share of the label colour.
 constexpr double gaugeTrackAlpha = 0.3;
 
@@ -170,9 +172,14 @@ void StatusItemRenderer::drawGlyphRun(cairo_t* cr, const std::string& text, bool
   cairo_set_font_size(cr, fontSize);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
-  // A text wider than its box shrinks to fit rather than spilling into the next widget.
+  // A text wider than its box fits rather than spilling into the next widget:
+  // narrower glyphs first, which keep their height, then smaller ones.
   if (extents.x_advance > box.width) {
-    cairo_set_font_size(cr, fontSize * box.width / extents.x_advance);
+    const double fit = box.width / extents.x_advance;
+    const double narrow = std::max(fit, narrowestGlyphs);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, fontSize * fit, fontSize * fit / narrow);
+    cairo_set_font_matrix(cr, &matrix);
     cairo_text_extents(cr, text.c_str(), &extents);
   }
   double x = box.x;

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "platform/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -20,35 +23,38 @@ constexpr std::uint32_t preferLight = 2;
 DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::Appearance)> changed)
     : bus_(bus), changed_(std::move(changed)) {
   if (!bus_) return;
-  sd_bus_slot* slot = nullptr;
+  const auto follow = [this](const std::string& match, sd_bus_message_handler_t handler, BusSlot& kept) {
+    sd_bus_slot* slot = nullptr;
+    const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), handler, nullptr, this);
+    if (r < 0)
+      platform::reportErrno(r, "cannot follow the desktop's light or dark preference");
+    else
+      kept.reset(slot);
+  };
   const std::string settingMatch = std::string("type='signal',sender='") + portalName + "',path='" + portalPath +
                                    "',interface='" + settingsInterface + "',member='SettingChanged',arg0='" +
                                    appearanceNamespace + "',arg1='" + colorSchemeKey + "'";
-  if (sd_bus_add_match_async(bus_, &slot, settingMatch.c_str(), &DesktopAppearance::settingChanged, nullptr, this) >= 0)
-    settingMatch_.reset(slot);
+  follow(settingMatch, &DesktopAppearance::settingChanged, settingMatch_);
   // A portal started after Velmora (or again after a crash) is read when it arrives.
   const std::string ownerMatch = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                                              "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                                  portalName + "'";
-  slot = nullptr;
-  if (sd_bus_add_match_async(bus_, &slot, ownerMatch.c_str(), &DesktopAppearance::portalOwnerChanged, nullptr,
-                             this) >= 0)
-    ownerMatch_.reset(slot);
+  follow(ownerMatch, &DesktopAppearance::portalOwnerChanged, ownerMatch_);
   read();
 }
 
 void DesktopAppearance::read() { call("ReadOne", &DesktopAppearance::readOneAnswered); }
 
 void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answered) {
+  // The bus starts a portal that is installed but not yet running; the answer
+  // comes on the loop whenever it is ready.
   sd_bus_slot* slot = nullptr;
-  // Without auto-start: a desktop without a portal answers at once instead of
-  // after the activation timeout.
-  sd_bus_message* raw = nullptr;
-  if (sd_bus_message_new_method_call(bus_, &raw, portalName, portalPath, settingsInterface, method) < 0) return;
-  BusMessage message(raw);
-  if (sd_bus_message_set_auto_start(raw, 0) < 0) return;
-  if (sd_bus_message_append(raw, "ss", appearanceNamespace, colorSchemeKey) < 0) return;
-  if (sd_bus_call_async(bus_, &slot, raw, answered, this, 0) >= 0) pendingCall_.reset(slot);
+  const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered,
+                                         this, "ss", appearanceNamespace, colorSchemeKey);
+  if (r < 0)
+    platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
+  else
+    pendingCall_.reset(slot);
 }
 
 int DesktopAppearance::readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/ErrorReport.h"
+
 #include "platform/tray/BusMessages.h"
 #include "platform/tray/WatcherRegistration.h"
 
@@ -53,7 +55,10 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> chang
                                           "arg0namespace='") +
                               nameSpaces[i] + "'";
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this) >= 0)
+    const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this);
+    if (r < 0)
+      platform::reportErrno(r, "cannot follow which panel shows the tray");
+    else
       matches_[i].reset(slot);
   }
   shape_ = shapeFor(trayPrograms());
@@ -82,7 +87,10 @@ std::vector<std::string> HostShapeProbe::trayPrograms() {
   const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "ListNames", &error, &raw, "");
   sd_bus_error_free(&error);
-  if (r < 0) return programs;
+  if (r < 0) {
+    platform::reportErrno(r, "cannot list the panels on the session bus");
+    return programs;
+  }
   BusMessage reply(raw);
   const auto names = readStrings(raw);
   if (!names) return programs;

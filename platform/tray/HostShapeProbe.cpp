@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/ErrorReport.h"
-
 #include "platform/tray/BusMessages.h"
 #include "platform/tray/WatcherRegistration.h"
 

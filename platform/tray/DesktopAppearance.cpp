@@ -36,8 +36,9 @@ DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::A
                                    appearanceNamespace + "',arg1='" + colorSchemeKey + "'";
   follow(settingMatch, &DesktopAppearance::settingChanged, settingMatch_);
   // A portal started after Velmora (or again after a crash) is read when it arrives.
-  const std::string ownerMatch = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                             "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+  const std::string ownerMatch = std::string(
+                                     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                                  portalName + "'";
   follow(ownerMatch, &DesktopAppearance::portalOwnerChanged, ownerMatch_);
   read();
@@ -49,8 +50,8 @@ void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answer
   // The bus starts a portal that is installed but not yet running; the answer
   // comes on the loop whenever it is ready.
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered,
-                                         this, "ss", appearanceNamespace, colorSchemeKey);
+  const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered, this,
+                                         "ss", appearanceNamespace, colorSchemeKey);
   if (r < 0)
     platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
   else

@@ -51,8 +51,8 @@ class StatusItemRenderer {
   void drawGauge(cairo_t* cr, const std::vector<StatusFigure>& figures, int size) const;
   // Every text of every form is drawn here: one line in its box, shrunk to the
   // box's width when too wide, its ink centred in the box's height.
-  void drawGlyphRun(cairo_t* cr, const std::string& text, bool bold, double fontSize, platform::Color color,
-                    Box box, platform::TextAlignment alignment) const;
+  void drawGlyphRun(cairo_t* cr, const std::string& text, bool bold, double fontSize, platform::Color color, Box box,
+                    platform::TextAlignment alignment) const;
   void setSource(cairo_t* cr, platform::Color color, double alpha = 1) const;
   static std::vector<Surface> drawImage(const platform::Image& image);
 

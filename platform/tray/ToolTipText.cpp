@@ -19,8 +19,7 @@ std::string gibibytes(double bytes) {
 
 std::string cpuLine(const StatusFigure& figure, const MachineFacts& facts) {
   std::string line = "CPU " + figure.value;
-  if (facts.cpuCount)
-    line += " of " + std::to_string(*facts.cpuCount) + (*facts.cpuCount == 1 ? " CPU" : " CPUs");
+  if (facts.cpuCount) line += " of " + std::to_string(*facts.cpuCount) + (*facts.cpuCount == 1 ? " CPU" : " CPUs");
   return line;
 }
 

@@ -138,16 +138,17 @@ TEST_F(VelmoraTray, TheToolTipTellsWhatEachFigureIsMadeOf) {
     tip = host->toolTip(service);
     return tip.title.find("MEM") == std::string::npos &&
            tip.description.find("GiB available (hidden)") != std::string::npos;
-  })) << tip.title << "\n" << tip.description;
+  })) << tip.title
+      << "\n"
+      << tip.description;
 }
 
 TEST_F(VelmoraTray, InASquarePanelTheFiguresStandAsAGauge) {
   ASSERT_TRUE(startWatcher("lxqt-panel"));
   startVelmoraWithItsMenu();
   EXPECT_TRUE(showsSizes(squares));
-  EXPECT_TRUE(host->pumpUntil([&] {
-    return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), threeFigures);
-  }));
+  EXPECT_TRUE(
+      host->pumpUntil([&] { return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), threeFigures); }));
   // Clicks on the item cannot open a menu of the item's own: hosts are told so.
   for (const char* method : {"Activate", "SecondaryActivate", "ContextMenu"})
     EXPECT_EQ(host->itemCallError(service, method, 1, 1), "org.freedesktop.DBus.Error.NotSupported") << method;

@@ -382,8 +382,9 @@ bool TrayHost::callItem(const std::string& service, const std::string& method, s
 std::string TrayHost::itemCallError(const std::string& service, const std::string& method, std::int32_t x,
                                     std::int32_t y) {
   std::string error;
-  call(service, itemPath, itemInterface, method.c_str(),
-       [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", x, y); }, &error);
+  call(
+      service, itemPath, itemInterface, method.c_str(),
+      [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", x, y); }, &error);
   return error;
 }
 

@@ -153,8 +153,8 @@ TEST_F(TrayItem, PanelsThatFitItemsIntoSquaresGetTheGauge) {
     bool wide;
   };
   const Case cases[] = {
-      {"waybar", true},       {"lxqt-panel", false},  {"xfce4-panel", false},
-      {"swaybar", false},     {"plasmashell", false}, {"some-new-panel", false},
+      {"waybar", true},   {"lxqt-panel", false},  {"xfce4-panel", false},
+      {"swaybar", false}, {"plasmashell", false}, {"some-new-panel", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.panel);
@@ -220,8 +220,8 @@ TEST_F(TrayItem, ASwitchOfTheDesktopsPreferenceRedrawsAtOnce) {
     std::uint32_t scheme;
     Appearance expected;
   };
-  for (const Step& step : {Step{2, Appearance::Light}, Step{0, Appearance::Dark}, Step{2, Appearance::Light},
-                           Step{1, Appearance::Dark}}) {
+  for (const Step& step :
+       {Step{2, Appearance::Light}, Step{0, Appearance::Dark}, Step{2, Appearance::Light}, Step{1, Appearance::Dark}}) {
     const int icons = host->signalCount("NewIcon");
     ASSERT_TRUE(host->setColorScheme(step.scheme));
     EXPECT_TRUE(host->pumpUntil([&] { return host->signalCount("NewIcon") > icons && drawnFor(step.expected); }))

@@ -76,10 +76,12 @@ TEST_F(TrayMenu, UpdatesCarryOnlyThePropertiesThatChanged) {
   };
   const Case cases[] = {
       {"a check mark", [&] { model->menu->items()[4]->setState(ControlState::On); }, {{colors, {"toggle-state"}}}},
-      {"two check marks", [&] {
+      {"two check marks",
+       [&] {
          model->menu->items()[4]->setState(ControlState::Off);
          model->menu->items()[1]->setState(ControlState::Off);
-       }, {{memory, {"toggle-state"}}, {colors, {"toggle-state"}}}},
+       },
+       {{memory, {"toggle-state"}}, {colors, {"toggle-state"}}}},
       {"enabling", [&] { model->menu->items()[1]->setEnabled(false); }, {{memory, {"enabled"}}}},
   };
   for (const Case& c : cases) {

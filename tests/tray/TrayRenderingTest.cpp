@@ -115,15 +115,24 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
     const char* body;
   };
   const Case cases[] = {
-      {"all shown", {false, false, false}, &facts, "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
+      {"all shown",
+       {false, false, false},
+       &facts,
+       "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
        "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\n"
        "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
-      {"memory hidden", {false, true, false}, &facts, "Velmora: CPU 12% \u00b7 DISK 93%",
+      {"memory hidden",
+       {false, true, false},
+       &facts,
+       "Velmora: CPU 12% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
        "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available (hidden)\n"
        "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
-      {"nothing read", {true, true, true}, &oneCpu, "Velmora",
+      {"nothing read",
+       {true, true, true},
+       &oneCpu,
+       "Velmora",
        "CPU 12% of 1 CPU (hidden)\nMemory 64% used, all but inactive pages (hidden)\nDisk 93% of home used (hidden)"},
   };
   for (const Case& c : cases) {
@@ -137,8 +146,8 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   // A widget the tool tip knows no details of is told as it shows.
   TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
   model.widgets[2].title->setStringValue("SWAP");
-  EXPECT_EQ(linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), facts).body.substr(
-                std::string("CPU 12% of 8 CPUs\n").size()),
+  EXPECT_EQ(linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), facts)
+                .body.substr(std::string("CPU 12% of 8 CPUs\n").size()),
             "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\nSWAP 93%");
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,11 @@ constexpr double singleRowFontShare = 0.69;
 constexpr double boldBelowPixels = 9;
 // How far glyphs may be narrowed to fit their box before they are made smaller.
 constexpr double narrowestGlyphs = 0.8;
-// How strongly an empty gauge slot shows, as a share of the label colour.
-constexpr double gaugeTrackAlpha = 0.3;
+// How strongly an empty gauge slot shows: the label colour's share in a blend
+// with the bar the item usually sits on.
+constexpr double gaugeTrackShare = 0.3;
+constexpr platform::Rgb darkBar{32, 32, 32};
+constexpr platform::Rgb lightBar{240, 240, 240};
 
 struct ContextRelease {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
@@ -152,7 +156,14 @@ void StatusItemRenderer::drawGauge(cairo_t* cr, const std::vector<StatusFigure>&
   for (int i = 0; i < count; ++i) {
     const double x = left + i * (barWidth + gap);
     cairo_rectangle(cr, x, margin, barWidth, slot);
-    setSource(cr, platform::Color::Label, gaugeTrackAlpha);
+    // Opaque: some hosts take the protocol's straight alpha for premultiplied
+    // colour, which would brighten a translucent track into the fill's colour.
+    const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
+    const platform::Rgb bar = appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
+    const auto mix = [](std::uint8_t ink, std::uint8_t under) {
+      return (gaugeTrackShare * ink + (1 - gaugeTrackShare) * under) / 255.0;
+    };
+    cairo_set_source_rgb(cr, mix(label.red, bar.red), mix(label.green, bar.green), mix(label.blue, bar.blue));
     cairo_fill(cr);
     const int percent = std::clamp(leadingPercent(figures[i].value).value_or(0), 0, 100);
     // Any load at all shows at least one row of the bar.
@@ -195,9 +206,9 @@ void StatusItemRenderer::drawGlyphRun(cairo_t* cr, const std::string& text, bool
   cairo_show_text(cr, text.c_str());
 }
 
-void StatusItemRenderer::setSource(cairo_t* cr, platform::Color color, double alpha) const {
+void StatusItemRenderer::setSource(cairo_t* cr, platform::Color color) const {
   const platform::Rgb rgb = platform::srgb(color, appearance_);
-  cairo_set_source_rgba(cr, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, alpha);
+  cairo_set_source_rgb(cr, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
 }
 
 std::vector<Surface> StatusItemRenderer::drawImage(const platform::Image& image) {

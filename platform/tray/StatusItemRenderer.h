@@ -53,7 +53,7 @@ class StatusItemRenderer {
   // box's width when too wide, its ink centred in the box's height.
   void drawGlyphRun(cairo_t* cr, const std::string& text, bool bold, double fontSize, platform::Color color, Box box,
                     platform::TextAlignment alignment) const;
-  void setSource(cairo_t* cr, platform::Color color, double alpha = 1) const;
+  void setSource(cairo_t* cr, platform::Color color) const;
   static std::vector<Surface> drawImage(const platform::Image& image);
 
   platform::Appearance appearance_;

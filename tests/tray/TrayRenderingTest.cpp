@@ -329,6 +329,10 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
     for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
       const auto images = StatusItemRenderer(appearance, HostShape::Square).render(*model.item);
       for (const Pixmap& square : pixmapsOf(images)) {
+        // Whole pixels only: a host that takes straight alpha for premultiplied
+        // colour shows the gauge as drawn all the same.
+        for (std::size_t p = 0; p < square.argb.size(); p += 4)
+          ASSERT_TRUE(square.argb[p] == 0 || square.argb[p] == 255) << "alpha " << int(square.argb[p]);
         const int third = square.width / 3;
         for (int i = 0; i < 3; ++i) {
           SCOPED_TRACE(std::string(c.values[i]) + " at " + std::to_string(square.width));
@@ -384,10 +388,11 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
         EXPECT_GE(ink.contrast, 4.5);
         EXPECT_GE(ink.solidShare, legibleSolidShare);
       }
+      // Full bars: the fill alone, with no empty slot above it.
+      for (auto& widget : item.widgets) widget.value->setStringValue("100%");
       for (const Pixmap& pixmap : pixmapsOf(StatusItemRenderer(appearance, HostShape::Square).render(*item.item))) {
         SCOPED_TRACE(std::string("gauge, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
                      " pixels");
-        // Solid pixels are the bars' fill; the empty slots behind them are faint on purpose.
         EXPECT_GE(inkOn(pixmap, panel).contrast, 3.0);
       }
     }

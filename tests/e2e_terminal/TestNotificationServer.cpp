@@ -2,18 +2,16 @@
 // org.freedesktop.Notifications and prints each notification it is asked to
 // show as one line, "notify SUMMARY | BODY", on standard output.
 #include <systemd/sd-bus.h>
-#include <systemd/sd-event.h>
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "tests/support/TestService.h"
+
 namespace {
 
 constexpr const char* serverName = "org.freedesktop.Notifications";
+constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
 
 int notify(sd_bus_message* call, void*, sd_bus_error*) {
   const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
@@ -40,29 +38,9 @@ const sd_bus_vtable vtable[] = {
 }  // namespace
 
 int main() {
-  // A test that dies without ending its server still takes the server with it.
-  const pid_t parent = getppid();
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) return 0;
-  sd_event* event = nullptr;
   sd_bus* bus = nullptr;
-  if (sd_event_default(&event) < 0 || sd_bus_open_user(&bus) < 0) return 1;
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGINT);
-  sigprocmask(SIG_BLOCK, &mask, nullptr);
-  sd_event_add_signal(event, nullptr, SIGTERM, nullptr, nullptr);
-  sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
-  if (sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL) < 0) return 1;
-  sd_bus_set_exit_on_disconnect(bus, 1);
-  if (sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Notifications", serverName, vtable, nullptr) < 0)
-    return 1;
-  if (sd_bus_request_name(bus, serverName, 0) < 0) return 1;
-  std::printf("serving\n");
-  std::fflush(stdout);
-  const int r = sd_event_loop(event);
-  sd_bus_flush_close_unref(bus);
-  sd_event_unref(event);
-  return r < 0 ? 1 : 0;
+  return velmora::testing::serveOnSessionBus(bus, "serving", [](sd_bus* served) {
+    const int r = sd_bus_add_object_vtable(served, nullptr, notificationsPath, serverName, vtable, nullptr);
+    return r >= 0 && sd_bus_request_name(served, serverName, 0) >= 0;
+  });
 }

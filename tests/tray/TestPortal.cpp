@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/tray/TestService.h"
+#include "tests/support/TestService.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tray/TestService.h"
+#include "tests/support/TestService.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 namespace velmora::testing {
 
-// The main loop of a test's stand-in for a desktop service: on its own
+// The main loop of a test's stand-in for a desktop service (a panel's watcher,
+// a portal, a notification server): on its own
 // connection to the session bus, `setup` exports the service and takes its
 // names; the loop then runs until SIGTERM or SIGINT, until the bus goes, or
 // until the test that started it dies. Prints `ready` once serving.

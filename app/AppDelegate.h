@@ -7,10 +7,10 @@
 
 #include "app/AppServices.h"
 #include "display/StatusBarView.h"
-#include "platform/Application.h"
-#include "platform/Image.h"
-#include "platform/Menu.h"
-#include "platform/StatusBar.h"
+#include "platform/services/Application.h"
+#include "platform/view/Image.h"
+#include "platform/view/Menu.h"
+#include "platform/view/StatusBar.h"
 #include "samplers/SamplerServices.h"
 #include "state/Store.h"
 

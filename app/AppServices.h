@@ -2,16 +2,16 @@
 
 #include <functional>
 
-#include "platform/Application.h"
-#include "platform/Bundle.h"
-#include "platform/Console.h"
-#include "platform/FileSystem.h"
-#include "platform/HostCounters.h"
-#include "platform/LoginItems.h"
-#include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
-#include "platform/StatusBar.h"
-#include "platform/Workspace.h"
+#include "platform/services/Application.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/Console.h"
+#include "platform/services/FileSystem.h"
+#include "platform/services/HostCounters.h"
+#include "platform/services/LoginItems.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/RunLoop.h"
+#include "platform/view/StatusBar.h"
+#include "platform/services/Workspace.h"
 #include "state/Store.h"
 
 namespace velmora {

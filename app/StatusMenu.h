@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/Application.h"
-#include "platform/Menu.h"
+#include "platform/services/Application.h"
+#include "platform/view/Menu.h"
 #include "state/Store.h"
 
 namespace velmora {

@@ -9,8 +9,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "platform/ErrorReport.h"
-#include "platform/StandardUserDefaults.h"
+#include "platform/services/ErrorReport.h"
+#include "platform/services/StandardUserDefaults.h"
 #include "platform/linux/bus/BusNotificationCenter.h"
 #include "platform/linux/bus/BusWorkspace.h"
 #include "platform/linux/bus/SessionBus.h"

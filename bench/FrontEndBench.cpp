@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "display/StatusBarView.h"
-#include "platform/StatusBar.h"
+#include "platform/view/StatusBar.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "state/Store.h"

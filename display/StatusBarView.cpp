@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "display/ValueFormat.h"
-#include "platform/InterfaceFile.h"
+#include "platform/interface_file/InterfaceFile.h"
 
 namespace velmora {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Bundle.h"
-#include "platform/NibClassRegistry.h"
-#include "platform/NibDecoder.h"
-#include "platform/View.h"
+#include "platform/services/Bundle.h"
+#include "platform/interface_file/NibClassRegistry.h"
+#include "platform/interface_file/NibDecoder.h"
+#include "platform/view/View.h"
 #include "state/Store.h"
 
 namespace velmora {

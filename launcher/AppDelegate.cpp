@@ -5,7 +5,7 @@
 
 #include "launcher/KillLauncher.h"
 #include "launcher/MainProgramPath.h"
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::launcher {
 

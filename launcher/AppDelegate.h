@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/Bundle.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/services/Application.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/Workspace.h"
 
 namespace velmora::launcher {
 

@@ -1,6 +1,6 @@
 #include "launcher/MainProgramPath.h"
 
-#include "platform/PathComponents.h"
+#include "platform/services/PathComponents.h"
 
 namespace velmora::launcher {
 

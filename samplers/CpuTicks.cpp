@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/HostCounters.h"
+#include "platform/services/HostCounters.h"
 
 namespace velmora {
 

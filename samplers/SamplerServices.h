@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Console.h"
-#include "platform/FileSystem.h"
-#include "platform/HostCounters.h"
-#include "platform/RunLoop.h"
+#include "platform/services/Console.h"
+#include "platform/services/FileSystem.h"
+#include "platform/services/HostCounters.h"
+#include "platform/services/RunLoop.h"
 #include "state/Store.h"
 
 namespace velmora {

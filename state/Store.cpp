@@ -1,6 +1,6 @@
 #include "state/Store.h"
 
-#include "platform/StandardUserDefaults.h"
+#include "platform/services/StandardUserDefaults.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 #include "state/Observable.h"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 
 #include <curses.h>
 
-#include "platform/Color.h"
-#include "platform/Menu.h"
+#include "platform/view/Color.h"
+#include "platform/view/Menu.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/view/Image.h"
 
 namespace velmora::linux_platform {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/Menu.h"
+#include "platform/view/Menu.h"
 
 namespace velmora::linux_platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

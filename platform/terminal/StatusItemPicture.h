@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StatusBar.h"
+#include "platform/view/StatusBar.h"
 #include "platform/terminal/TextRun.h"
 
 namespace velmora::linux_platform {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/StatusBar.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/view/StatusBar.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/terminal/CursesScreen.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 
 namespace velmora::linux_platform {
 

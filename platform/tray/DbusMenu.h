@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Menu.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/view/Menu.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/DeferredAction.h"
 
 namespace velmora::linux_platform {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

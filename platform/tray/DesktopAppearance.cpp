@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/Color.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/view/Color.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
 #include "platform/tray/WatcherRegistration.h"
 

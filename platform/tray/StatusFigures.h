@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/View.h"
+#include "platform/view/Color.h"
+#include "platform/view/View.h"
 
 namespace velmora::linux_platform {
 

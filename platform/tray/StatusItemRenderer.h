@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/StatusBar.h"
+#include "platform/view/Color.h"
+#include "platform/view/StatusBar.h"
 #include "platform/tray/StatusFigures.h"
 #include "platform/tray/Surface.h"
 

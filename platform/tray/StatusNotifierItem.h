@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/StatusBar.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/view/Color.h"
+#include "platform/view/StatusBar.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/DbusMenu.h"
 #include "platform/tray/DeferredAction.h"
 #include "platform/tray/DesktopAppearance.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/View.h"
+#include "platform/view/View.h"
 #include "platform/tray/StatusFigures.h"
 
 namespace velmora::linux_platform {

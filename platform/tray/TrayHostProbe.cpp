@@ -1,6 +1,6 @@
 #include "platform/tray/TrayHostProbe.h"
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/WatcherRegistration.h"
 
 namespace velmora::linux_platform {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bundle.h"
-#include "platform/StatusBar.h"
+#include "platform/services/Bundle.h"
+#include "platform/view/StatusBar.h"
 #include "platform/tray/TrayModuleEntry.h"
 
 namespace velmora::linux_platform {

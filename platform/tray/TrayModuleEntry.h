@@ -2,8 +2,8 @@
 
 #include <systemd/sd-bus.h>
 
-#include "platform/Bundle.h"
-#include "platform/StatusBar.h"
+#include "platform/services/Bundle.h"
+#include "platform/view/StatusBar.h"
 
 // The one entry point of the tray's loadable module: a new tray status bar on
 // the bus for the bundle, owned by the caller, or null when it cannot be made.

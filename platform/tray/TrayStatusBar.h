@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bundle.h"
-#include "platform/StatusBar.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/services/Bundle.h"
+#include "platform/view/StatusBar.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/StatusNotifierItem.h"
 
 namespace velmora::linux_platform {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/InterfaceFile.h"
-#include "platform/NibDecoder.h"
+#include "platform/interface_file/InterfaceFile.h"
+#include "platform/interface_file/NibDecoder.h"
 #include "tests/display/ResourceFolder.h"
 
 using namespace velmora::platform;

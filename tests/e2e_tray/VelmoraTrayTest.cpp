@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"

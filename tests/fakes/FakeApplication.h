@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Application.h"
+#include "platform/services/Application.h"
 #include "tests/fakes/CallLog.h"
 
 namespace velmora::fakes {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bundle.h"
+#include "platform/services/Bundle.h"
 
 namespace velmora::fakes {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/FileSystem.h"
+#include "platform/services/FileSystem.h"
 
 namespace velmora::fakes {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HostCounters.h"
+#include "platform/services/HostCounters.h"
 
 namespace velmora::fakes {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/LoginItems.h"
+#include "platform/services/LoginItems.h"
 #include "tests/fakes/CallLog.h"
 
 namespace velmora::fakes {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NotificationCenter.h"
+#include "platform/services/NotificationCenter.h"
 #include "tests/fakes/CallLog.h"
 
 namespace velmora::fakes {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StatusBar.h"
+#include "platform/view/StatusBar.h"
 #include "tests/fakes/CallLog.h"
 
 namespace velmora::fakes {

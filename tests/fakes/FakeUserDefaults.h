@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 #include "tests/fakes/CallLog.h"
 
 namespace velmora::fakes {

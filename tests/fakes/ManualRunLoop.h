@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/services/RunLoop.h"
 
 namespace velmora::fakes {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Console.h"
+#include "platform/services/Console.h"
 
 namespace velmora::fakes {
 

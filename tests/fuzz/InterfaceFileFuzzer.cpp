@@ -13,7 +13,7 @@
 #include <string>
 
 #include "display/StatusBarView.h"
-#include "platform/StatusBar.h"
+#include "platform/view/StatusBar.h"
 #include "platform/terminal/StatusItemPicture.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "state/Store.h"

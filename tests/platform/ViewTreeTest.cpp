@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Menu.h"
-#include "platform/PathComponents.h"
-#include "platform/StatusBar.h"
-#include "platform/View.h"
+#include "platform/view/Menu.h"
+#include "platform/services/PathComponents.h"
+#include "platform/view/StatusBar.h"
+#include "platform/view/View.h"
 
 using namespace velmora::platform;
 

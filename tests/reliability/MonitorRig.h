@@ -4,8 +4,8 @@
 #include <string>
 
 #include "display/StatusBarView.h"
-#include "platform/FileSystem.h"
-#include "platform/HostCounters.h"
+#include "platform/services/FileSystem.h"
+#include "platform/services/HostCounters.h"
 #include "samplers/StartSamplers.h"
 #include "state/Store.h"
 #include "tests/fakes/FakeBundle.h"

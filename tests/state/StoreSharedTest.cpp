@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/StandardUserDefaults.h"
+#include "platform/services/StandardUserDefaults.h"
 #include "state/Store.h"
 #include "tests/fakes/FakeUserDefaults.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 #include "platform/tray/Pixmap.h"
 
 namespace velmora::testing {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 #include "platform/tray/Pixmap.h"
 
 namespace velmora::testing {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/Pixmap.h"
 
 namespace velmora::testing {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Menu.h"
-#include "platform/StatusBar.h"
-#include "platform/View.h"
+#include "platform/view/Menu.h"
+#include "platform/view/StatusBar.h"
+#include "platform/view/View.h"
 
 namespace velmora::testing {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/NotificationCenter.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/SessionBus.h"
 
 namespace velmora::linux_platform {

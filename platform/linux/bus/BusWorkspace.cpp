@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/linux/session/DetachedLaunch.h"
 
 namespace velmora::linux_platform {

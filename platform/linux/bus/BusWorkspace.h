@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "platform/services/Workspace.h"
 #include "platform/linux/bus/SessionBus.h"
 
 namespace velmora::linux_platform {

@@ -1,6 +1,6 @@
 #include "platform/linux/bus/NameOwnerWatch.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

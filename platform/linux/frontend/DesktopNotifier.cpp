@@ -1,6 +1,6 @@
 #include "platform/linux/frontend/DesktopNotifier.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

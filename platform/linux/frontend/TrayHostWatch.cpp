@@ -1,6 +1,6 @@
 #include "platform/linux/frontend/TrayHostWatch.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 #include "platform/tray/WatcherRegistration.h"
 
 namespace velmora::linux_platform {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/NameOwnerWatch.h"
 #include "platform/linux/frontend/DesktopNotifier.h"
 

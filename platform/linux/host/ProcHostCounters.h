@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/HostCounters.h"
+#include "platform/services/HostCounters.h"
 #include "platform/linux/host/ProcFile.h"
 
 namespace velmora::linux_platform {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/services/FileSystem.h"
 
 namespace velmora::linux_platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Console.h"
+#include "platform/services/Console.h"
 
 namespace velmora::linux_platform {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/RunLoop.h"
-#include "platform/linux/bus/BusHandles.h"
+#include "platform/services/RunLoop.h"
+#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 

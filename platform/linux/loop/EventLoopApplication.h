@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Application.h"
+#include "platform/services/Application.h"
 #include "platform/linux/loop/EventLoop.h"
 
 namespace velmora::linux_platform {

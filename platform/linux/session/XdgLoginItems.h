@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bundle.h"
-#include "platform/LoginItems.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/LoginItems.h"
 #include "platform/linux/session/DesktopEntry.h"
 
 namespace velmora::linux_platform {

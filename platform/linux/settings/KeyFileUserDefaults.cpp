@@ -1,6 +1,6 @@
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 #include "platform/linux/files/TextFile.h"
 #include "platform/linux/settings/KeyFile.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 
 namespace velmora::linux_platform {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 
 namespace {
 

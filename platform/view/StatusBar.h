@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Image.h"
-#include "platform/Menu.h"
-#include "platform/View.h"
+#include "platform/view/Image.h"
+#include "platform/view/Menu.h"
+#include "platform/view/View.h"
 
 namespace velmora::platform {
 

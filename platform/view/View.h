@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/Geometry.h"
+#include "platform/view/Color.h"
+#include "platform/view/Geometry.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/InterfaceFile.h"
+#include "platform/interface_file/InterfaceFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/NibDecoder.h"
-#include "platform/NibFileParser.h"
+#include "platform/interface_file/NibDecoder.h"
+#include "platform/interface_file/NibFileParser.h"
 
 namespace velmora::platform {
 

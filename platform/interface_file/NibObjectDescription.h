@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/Geometry.h"
-#include "platform/NibClassRegistry.h"
-#include "platform/View.h"
+#include "platform/view/Color.h"
+#include "platform/view/Geometry.h"
+#include "platform/interface_file/NibClassRegistry.h"
+#include "platform/view/View.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/NibDecoder.h"
+#include "platform/interface_file/NibDecoder.h"
 
 namespace velmora::platform {
 

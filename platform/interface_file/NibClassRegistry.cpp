@@ -1,6 +1,6 @@
-#include "platform/NibClassRegistry.h"
+#include "platform/interface_file/NibClassRegistry.h"
 
-#include "platform/NibDecoder.h"
+#include "platform/interface_file/NibDecoder.h"
 
 namespace velmora::platform {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bundle.h"
-#include "platform/NibClassRegistry.h"
-#include "platform/View.h"
+#include "platform/services/Bundle.h"
+#include "platform/interface_file/NibClassRegistry.h"
+#include "platform/view/View.h"
 
 namespace velmora::platform {
 

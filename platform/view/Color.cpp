@@ -1,4 +1,4 @@
-#include "platform/Color.h"
+#include "platform/view/Color.h"
 
 namespace velmora::platform {
 

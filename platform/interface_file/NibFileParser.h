@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/NibClassRegistry.h"
-#include "platform/NibObjectDescription.h"
+#include "platform/interface_file/NibClassRegistry.h"
+#include "platform/interface_file/NibObjectDescription.h"
 
 namespace velmora::platform {
 

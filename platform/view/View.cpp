@@ -1,4 +1,4 @@
-#include "platform/View.h"
+#include "platform/view/View.h"
 
 #include <algorithm>
 

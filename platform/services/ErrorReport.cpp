@@ -1,4 +1,4 @@
-#include "platform/ErrorReport.h"
+#include "platform/services/ErrorReport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/StandardUserDefaults.h"
+#include "platform/services/StandardUserDefaults.h"
 
 #include <atomic>
 #include <cstdio>

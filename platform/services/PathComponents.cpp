@@ -1,4 +1,4 @@
-#include "platform/PathComponents.h"
+#include "platform/services/PathComponents.h"
 
 namespace velmora::platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/NibFileParser.h"
+#include "platform/interface_file/NibFileParser.h"
 
 #include <cmath>
 #include <map>

@@ -1,4 +1,4 @@
-#include "platform/Menu.h"
+#include "platform/view/Menu.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/Workspace.h"
+#include "platform/services/Workspace.h"
 
 #include <algorithm>
 

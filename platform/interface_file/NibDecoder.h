@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/NibObjectDescription.h"
-#include "platform/View.h"
+#include "platform/interface_file/NibObjectDescription.h"
+#include "platform/view/View.h"
 
 namespace velmora::platform {
 

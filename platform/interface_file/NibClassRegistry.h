@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/View.h"
+#include "platform/view/View.h"
 
 namespace velmora::platform {
 

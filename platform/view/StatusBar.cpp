@@ -1,4 +1,4 @@
-#include "platform/StatusBar.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::platform {
 

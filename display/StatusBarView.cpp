@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-using platform::NibClassRegistry;
+using platform::InterfaceClassRegistry;
 
 namespace {
 
@@ -18,9 +18,9 @@ constexpr std::int8_t largestCount = 4;
 }  // namespace
 
 std::shared_ptr<StatusBarView> StatusBarView::createFromNib(const platform::Bundle& bundle, Store& store) {
-  NibClassRegistry classes = NibClassRegistry::standard();
-  classes.add(std::string(nibName), nibClass(store));
-  const auto objects = platform::loadNibNamed(bundle, nibName, classes);
+  InterfaceClassRegistry classes = InterfaceClassRegistry::standard();
+  classes.add(std::string(nibName), interfaceClass(store));
+  const auto objects = platform::loadInterfaceFile(bundle, nibName, classes);
   if (!objects) return nullptr;
   std::shared_ptr<StatusBarView> last;
   for (const auto& object : *objects) {
@@ -33,28 +33,28 @@ std::shared_ptr<StatusBarView> StatusBarView::createFromNib(const platform::Bund
   return last;
 }
 
-NibClassRegistry::Class StatusBarView::nibClass(Store& store) {
-  NibClassRegistry::Class result;
-  result.kind = NibClassRegistry::Kind::View;
-  result.initWithCoder = [&store](const platform::NibDecoder& decoder) { return initWithCoder(decoder, store); };
+InterfaceClassRegistry::Class StatusBarView::interfaceClass(Store& store) {
+  InterfaceClassRegistry::Class result;
+  result.kind = InterfaceClassRegistry::Kind::View;
+  result.make = [&store](const platform::ObjectDecoder& decoder) { return initWithCoder(decoder, store); };
   result.outlets = {
-      {"CPUView", NibClassRegistry::outlet(&StatusBarView::setCPUView)},
-      {"CPUTitleLabel", NibClassRegistry::outlet(&StatusBarView::setCPUTitleLabel)},
-      {"CPUValueLabel", NibClassRegistry::outlet(&StatusBarView::setCPUValueLabel)},
-      {"MemoryView", NibClassRegistry::outlet(&StatusBarView::setMemoryView)},
-      {"MemoryTitleLabel", NibClassRegistry::outlet(&StatusBarView::setMemoryTitleLabel)},
-      {"MemoryValueLabel", NibClassRegistry::outlet(&StatusBarView::setMemoryValueLabel)},
-      {"DiskView", NibClassRegistry::outlet(&StatusBarView::setDiskView)},
-      {"DiskTitleLabel", NibClassRegistry::outlet(&StatusBarView::setDiskTitleLabel)},
-      {"DiskValueLabel", NibClassRegistry::outlet(&StatusBarView::setDiskValueLabel)},
+      {"CPUView", InterfaceClassRegistry::outlet(&StatusBarView::setCPUView)},
+      {"CPUTitleLabel", InterfaceClassRegistry::outlet(&StatusBarView::setCPUTitleLabel)},
+      {"CPUValueLabel", InterfaceClassRegistry::outlet(&StatusBarView::setCPUValueLabel)},
+      {"MemoryView", InterfaceClassRegistry::outlet(&StatusBarView::setMemoryView)},
+      {"MemoryTitleLabel", InterfaceClassRegistry::outlet(&StatusBarView::setMemoryTitleLabel)},
+      {"MemoryValueLabel", InterfaceClassRegistry::outlet(&StatusBarView::setMemoryValueLabel)},
+      {"DiskView", InterfaceClassRegistry::outlet(&StatusBarView::setDiskView)},
+      {"DiskTitleLabel", InterfaceClassRegistry::outlet(&StatusBarView::setDiskTitleLabel)},
+      {"DiskValueLabel", InterfaceClassRegistry::outlet(&StatusBarView::setDiskValueLabel)},
   };
-  result.awakeFromNib = [](platform::View& view) {
+  result.afterOutletsConnected = [](platform::View& view) {
     if (auto* statusBarView = dynamic_cast<StatusBarView*>(&view)) statusBarView->applyStoredVisibility();
   };
   return result;
 }
 
-std::shared_ptr<platform::View> StatusBarView::initWithCoder(const platform::NibDecoder& decoder, Store& store) {
+std::shared_ptr<platform::View> StatusBarView::initWithCoder(const platform::ObjectDecoder& decoder, Store& store) {
   auto view = std::make_shared<StatusBarView>(Passkey{}, store);
   decoder.decodeView(*view);
   view->subscribeToStore();
@@ -62,7 +62,7 @@ std::shared_ptr<platform::View> StatusBarView::initWithCoder(const platform::Nib
 }
 
 void StatusBarView::subscribeToStore() {
-  // The cells hold the view alive from here on; the blocks may use `this` for
+  // The cells hold the view alive from here on; the subscribers may use `this` for
   // as long as the cells exist.
   const std::shared_ptr<void> self = shared_from_this();
   store_.cpuUsage.subscribe(self, [this](float fraction, float) { updateValueLabel(Widget::CPU, fraction); });

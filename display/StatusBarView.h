@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/services/Bundle.h"
-#include "platform/interface_file/NibClassRegistry.h"
-#include "platform/interface_file/NibDecoder.h"
+#include "platform/interface_file/InterfaceClassRegistry.h"
+#include "platform/interface_file/ObjectDecoder.h"
 #include "platform/view/View.h"
 #include "state/Store.h"
 
@@ -66,10 +66,10 @@ class StatusBarView : public platform::View, public std::enable_shared_from_this
 
  private:
   // How the interface file makes, connects and finishes a StatusBarView for `store`.
-  static platform::NibClassRegistry::Class nibClass(Store& store);
+  static platform::InterfaceClassRegistry::Class interfaceClass(Store& store);
   // The decoding initialiser: the frame and subviews from the file, then the
   // store's eight subscriptions.
-  static std::shared_ptr<platform::View> initWithCoder(const platform::NibDecoder& decoder, Store& store);
+  static std::shared_ptr<platform::View> initWithCoder(const platform::ObjectDecoder& decoder, Store& store);
   void subscribeToStore();
   // Runs once the file's outlets are connected: hides what the user switched off.
   void applyStoredVisibility();

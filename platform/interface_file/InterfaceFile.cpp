@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/interface_file/NibDecoder.h"
-#include "platform/interface_file/NibFileParser.h"
+#include "platform/interface_file/ObjectDecoder.h"
+#include "platform/interface_file/InterfaceFileParser.h"
 
 namespace velmora::platform {
 
@@ -29,9 +29,9 @@ std::string readWholeFile(const std::filesystem::path& path) {
 // Makes the objects of one file and keeps what the later steps need.
 class Instantiation {
  public:
-  std::shared_ptr<View> make(const NibObjectDescription& description) {
-    const NibDecoder decoder(description, [this](const NibObjectDescription& subview) { return make(subview); });
-    std::shared_ptr<View> object = description.objectClass->initWithCoder(decoder);
+  std::shared_ptr<View> make(const ObjectDescription& description) {
+    const ObjectDecoder decoder(description, [this](const ObjectDescription& subview) { return make(subview); });
+    std::shared_ptr<View> object = description.objectClass->make(decoder);
     if (!object) throw std::runtime_error(description.location + ": the " + description.className + " could not be made");
     made_.push_back({&description, object});
     if (!description.id.empty()) byId_.emplace(description.id, object);
@@ -46,15 +46,15 @@ class Instantiation {
     }
   }
 
-  void awakeFromNib() const {
+  void runAfterOutletsConnected() const {
     for (const auto& [description, object] : made_) {
-      if (description->objectClass->awakeFromNib) description->objectClass->awakeFromNib(*object);
+      if (description->objectClass->afterOutletsConnected) description->objectClass->afterOutletsConnected(*object);
     }
   }
 
  private:
   struct Made {
-    const NibObjectDescription* description;
+    const ObjectDescription* description;
     std::shared_ptr<View> object;
   };
   std::vector<Made> made_;
@@ -67,16 +67,16 @@ std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view n
   return bundle.resourcePath() / (std::string(name) + ".json");
 }
 
-std::optional<std::vector<std::shared_ptr<View>>> loadNibNamed(const Bundle& bundle, std::string_view name,
-                                                                const NibClassRegistry& classes) {
+std::optional<std::vector<std::shared_ptr<View>>> loadInterfaceFile(const Bundle& bundle, std::string_view name,
+                                                                const InterfaceClassRegistry& classes) {
   const std::filesystem::path path = interfaceFilePath(bundle, name);
   try {
-    const std::vector<NibObjectDescription> descriptions = parseNibFile(readWholeFile(path), classes);
+    const std::vector<ObjectDescription> descriptions = parseInterfaceFile(readWholeFile(path), classes);
     Instantiation instantiation;
     std::vector<std::shared_ptr<View>> topLevelObjects;
     for (const auto& description : descriptions) topLevelObjects.push_back(instantiation.make(description));
     instantiation.connectOutlets();
-    instantiation.awakeFromNib();
+    instantiation.runAfterOutletsConnected();
     return topLevelObjects;
   } catch (const std::exception& error) {
     std::cerr << "interface file " << path << ": " << error.what() << std::endl;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/services/Bundle.h"
-#include "platform/interface_file/NibClassRegistry.h"
+#include "platform/interface_file/InterfaceClassRegistry.h"
 #include "platform/view/View.h"
 
 namespace velmora::platform {
@@ -21,7 +21,7 @@ std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view n
 // order. A file that is missing, unreadable or malformed, names a class not in
 // `classes`, or has an outlet naming nothing, gives nothing and one line on
 // standard error naming the file and the fault.
-std::optional<std::vector<std::shared_ptr<View>>> loadNibNamed(const Bundle& bundle, std::string_view name,
-                                                                const NibClassRegistry& classes);
+std::optional<std::vector<std::shared_ptr<View>>> loadInterfaceFile(const Bundle& bundle, std::string_view name,
+                                                                const InterfaceClassRegistry& classes);
 
 }  // namespace velmora::platform

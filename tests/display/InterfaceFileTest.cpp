@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/interface_file/InterfaceFile.h"
-#include "platform/interface_file/NibDecoder.h"
+#include "platform/interface_file/ObjectDecoder.h"
 #include "tests/display/ResourceFolder.h"
 
 using namespace velmora::platform;
@@ -37,19 +37,19 @@ class Holder : public View {
   std::vector<std::string>& log_;
 };
 
-NibClassRegistry withHolder(std::vector<std::string>& log) {
-  NibClassRegistry classes = NibClassRegistry::standard();
-  NibClassRegistry::Class holder;
-  holder.initWithCoder = [&log](const NibDecoder& decoder) -> std::shared_ptr<View> {
+InterfaceClassRegistry withHolder(std::vector<std::string>& log) {
+  InterfaceClassRegistry classes = InterfaceClassRegistry::standard();
+  InterfaceClassRegistry::Class holder;
+  holder.make = [&log](const ObjectDecoder& decoder) -> std::shared_ptr<View> {
     auto view = std::make_shared<Holder>(log);
     decoder.decodeView(*view);
     view->name = "holder" + std::to_string(log.size());
     log.push_back("init " + view->name + " with " + std::to_string(view->subviews().size()) + " subviews");
     return view;
   };
-  holder.outlets = {{"box", NibClassRegistry::outlet(&Holder::setBox)},
-                    {"label", NibClassRegistry::outlet(&Holder::setLabel)}};
-  holder.awakeFromNib = [](View& view) { static_cast<Holder&>(view).awake(); };
+  holder.outlets = {{"box", InterfaceClassRegistry::outlet(&Holder::setBox)},
+                    {"label", InterfaceClassRegistry::outlet(&Holder::setLabel)}};
+  holder.afterOutletsConnected = [](View& view) { static_cast<Holder&>(view).awake(); };
   classes.add("Holder", holder);
   return classes;
 }
@@ -59,9 +59,9 @@ struct Load {
   std::string errors;
 };
 
-Load load(const ResourceFolder& folder, const NibClassRegistry& classes, const char* name = "Tree") {
+Load load(const ResourceFolder& folder, const InterfaceClassRegistry& classes, const char* name = "Tree") {
   ::testing::internal::CaptureStderr();
-  Load result{loadNibNamed(folder.bundle, name, classes), ""};
+  Load result{loadInterfaceFile(folder.bundle, name, classes), ""};
   result.errors = ::testing::internal::GetCapturedStderr();
   return result;
 }
@@ -77,7 +77,7 @@ TEST(InterfaceFile, DecodesEveryAttributeAndTheTreeInFileOrder) {
     ]},
     {"class": "View"}
   ]})");
-  const Load loaded = load(folder, NibClassRegistry::standard());
+  const Load loaded = load(folder, InterfaceClassRegistry::standard());
   ASSERT_TRUE(loaded.objects) << loaded.errors;
   EXPECT_EQ(loaded.errors, "");
   ASSERT_EQ(loaded.objects->size(), 2u);
@@ -121,7 +121,7 @@ TEST(InterfaceFile, MakesEverythingThenConnectsThenFinishes) {
      "outlets": {"box": "box", "label": "firstLabel"}}
   ]})");
   std::vector<std::string> log;
-  const NibClassRegistry classes = withHolder(log);
+  const InterfaceClassRegistry classes = withHolder(log);
   const Load loaded = load(folder, classes);
   ASSERT_TRUE(loaded.objects) << loaded.errors;
   const std::vector<std::string> expected = {
@@ -146,7 +146,7 @@ TEST(InterfaceFile, MakesEverythingThenConnectsThenFinishes) {
 TEST(InterfaceFile, AnEmptyListIsAListWithoutObjects) {
   ResourceFolder folder;
   folder.write("Tree.json", R"({"objects": []})");
-  const Load loaded = load(folder, NibClassRegistry::standard());
+  const Load loaded = load(folder, InterfaceClassRegistry::standard());
   ASSERT_TRUE(loaded.objects);
   EXPECT_TRUE(loaded.objects->empty());
   EXPECT_EQ(loaded.errors, "");
@@ -200,7 +200,7 @@ TEST(InterfaceFile, FaultyFilesGiveNothingAndOneLineNamingFileAndFault) {
     ResourceFolder folder;
     folder.write("Tree.json", c.text);
     std::vector<std::string> log;
-    const NibClassRegistry classes = withHolder(log);
+    const InterfaceClassRegistry classes = withHolder(log);
     const Load loaded = load(folder, classes);
     EXPECT_FALSE(loaded.objects);
     // Nothing is made from a file with a fault anywhere in it.
@@ -219,7 +219,7 @@ TEST(InterfaceFile, DeepNestingIsRefusedNotRecursedInto) {
   text += "]}";
   ResourceFolder folder;
   folder.write("Tree.json", text);
-  const Load loaded = load(folder, NibClassRegistry::standard());
+  const Load loaded = load(folder, InterfaceClassRegistry::standard());
   EXPECT_FALSE(loaded.objects);
   EXPECT_NE(loaded.errors.find("nested more than"), std::string::npos) << loaded.errors.substr(0, 300);
 }
@@ -237,7 +237,7 @@ TEST(InterfaceFile, MissingOrUnreadableFilesGiveNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Load loaded = load(folder, NibClassRegistry::standard(), c.name);
+    const Load loaded = load(folder, InterfaceClassRegistry::standard(), c.name);
     EXPECT_FALSE(loaded.objects);
     EXPECT_NE(loaded.errors.find((folder.path() / (std::string(c.name) + ".json")).string()), std::string::npos);
     EXPECT_NE(loaded.errors.find(c.fault), std::string::npos) << loaded.errors;

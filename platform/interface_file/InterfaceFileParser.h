@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interface_file/NibClassRegistry.h"
-#include "platform/interface_file/NibObjectDescription.h"
+#include "platform/interface_file/InterfaceClassRegistry.h"
+#include "platform/interface_file/ObjectDescription.h"
 
 namespace velmora::platform {
 
@@ -19,6 +19,6 @@ namespace velmora::platform {
 // Frames are in points, relative to the superview, with y growing downward.
 // Text fields also take "text", "textColor" (a colour name), "fontSize", "bold"
 // and "alignment" ("left", "center", "right").
-std::vector<NibObjectDescription> parseNibFile(std::string_view text, const NibClassRegistry& classes);
+std::vector<ObjectDescription> parseInterfaceFile(std::string_view text, const InterfaceClassRegistry& classes);
 
 }  // namespace velmora::platform

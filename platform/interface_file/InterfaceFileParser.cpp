@@ -1,4 +1,4 @@
-#include "platform/interface_file/NibFileParser.h"
+#include "platform/interface_file/InterfaceFileParser.h"
 
 #include <cmath>
 #include <map>
@@ -11,7 +11,7 @@ namespace velmora::platform {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Kind = NibClassRegistry::Kind;
+using Kind = InterfaceClassRegistry::Kind;
 
 // Deeper trees are refused rather than recursed into.
 constexpr int maxDepth = 32;
@@ -33,9 +33,9 @@ const char* kindName(Kind kind) { return kind == Kind::TextField ? "text field" 
 
 class Parser {
  public:
-  explicit Parser(const NibClassRegistry& classes) : classes_(classes) {}
+  explicit Parser(const InterfaceClassRegistry& classes) : classes_(classes) {}
 
-  std::vector<NibObjectDescription> parse(std::string_view text) {
+  std::vector<ObjectDescription> parse(std::string_view text) {
     Json root;
     try {
       root = Json::parse(text);
@@ -49,7 +49,7 @@ class Parser {
     const auto objects = root.find("objects");
     if (objects == root.end() || !objects->is_array()) fail("top level", "needs an \"objects\" array");
 
-    std::vector<NibObjectDescription> result;
+    std::vector<ObjectDescription> result;
     for (std::size_t i = 0; i < objects->size(); ++i) {
       result.push_back(object((*objects)[i], "objects[" + std::to_string(i) + "]", 1));
     }
@@ -63,10 +63,10 @@ class Parser {
     return end == std::string::npos ? message : message.substr(end + 2);
   }
 
-  NibObjectDescription object(const Json& json, std::string location, int depth) {
+  ObjectDescription object(const Json& json, std::string location, int depth) {
     if (depth > maxDepth) fail(location, "views nested more than " + std::to_string(maxDepth) + " deep");
     if (!json.is_object()) fail(location, "must be an object");
-    NibObjectDescription d;
+    ObjectDescription d;
     d.location = std::move(location);
 
     const auto className = json.find("class");
@@ -128,7 +128,7 @@ class Parser {
     return value->get<bool>();
   }
 
-  static void textAttributes(const Json& json, NibObjectDescription& d) {
+  static void textAttributes(const Json& json, ObjectDescription& d) {
     if (const auto text = json.find("text"); text != json.end()) {
       if (!text->is_string()) fail(d.location, "\"text\" must be a text");
       d.text = text->get<std::string>();
@@ -163,7 +163,7 @@ class Parser {
                        colorName(Color::SystemRed) + "\"");
   }
 
-  void checkOutlets(const NibObjectDescription& d) const {
+  void checkOutlets(const ObjectDescription& d) const {
     for (const auto& [name, targetId] : d.outlets) {
       const auto outlet = d.objectClass->outlets.find(name);
       if (outlet == d.objectClass->outlets.end()) fail(d.location, "a " + d.className + " has no outlet \"" + name + "\"");
@@ -177,13 +177,13 @@ class Parser {
     for (const auto& subview : d.subviews) checkOutlets(subview);
   }
 
-  const NibClassRegistry& classes_;
+  const InterfaceClassRegistry& classes_;
   std::map<std::string, Kind> kinds_;
 };
 
 }  // namespace
 
-std::vector<NibObjectDescription> parseNibFile(std::string_view text, const NibClassRegistry& classes) {
+std::vector<ObjectDescription> parseInterfaceFile(std::string_view text, const InterfaceClassRegistry& classes) {
   return Parser(classes).parse(text);
 }
 

@@ -1,14 +1,14 @@
-#include "platform/interface_file/NibDecoder.h"
+#include "platform/interface_file/ObjectDecoder.h"
 
 namespace velmora::platform {
 
-void NibDecoder::decodeView(View& view) const {
+void ObjectDecoder::decodeView(View& view) const {
   if (description_.frame) view.setFrame(*description_.frame);
   if (description_.hidden) view.setHidden(*description_.hidden);
   for (const auto& subview : description_.subviews) view.addSubview(makeSubview_(subview));
 }
 
-void NibDecoder::decodeTextField(TextField& field) const {
+void ObjectDecoder::decodeTextField(TextField& field) const {
   decodeView(field);
   if (description_.text) field.setStringValue(*description_.text);
   if (description_.textColor) field.setTextColor(*description_.textColor);

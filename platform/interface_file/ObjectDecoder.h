@@ -3,17 +3,17 @@
 #include <functional>
 #include <memory>
 
-#include "platform/interface_file/NibObjectDescription.h"
+#include "platform/interface_file/ObjectDescription.h"
 #include "platform/view/View.h"
 
 namespace velmora::platform {
 
 // What a decoding initialiser reads one object of an interface file through.
-class NibDecoder {
+class ObjectDecoder {
  public:
-  using SubviewMaker = std::function<std::shared_ptr<View>(const NibObjectDescription&)>;
+  using SubviewMaker = std::function<std::shared_ptr<View>(const ObjectDescription&)>;
 
-  NibDecoder(const NibObjectDescription& description, SubviewMaker makeSubview)
+  ObjectDecoder(const ObjectDescription& description, SubviewMaker makeSubview)
       : description_(description), makeSubview_(std::move(makeSubview)) {}
 
   // The frame, the hidden flag and the subviews, each subview made in turn.
@@ -22,7 +22,7 @@ class NibDecoder {
   void decodeTextField(TextField& field) const;
 
  private:
-  const NibObjectDescription& description_;
+  const ObjectDescription& description_;
   SubviewMaker makeSubview_;
 };
 

@@ -11,12 +11,12 @@
 
 namespace velmora::platform {
 
-class NibDecoder;
+class ObjectDecoder;
 
 // The classes an interface file may name, each with its decoding initialiser,
 // the outlets it can be connected through and the step it runs once every
 // outlet in the file is connected.
-class NibClassRegistry {
+class InterfaceClassRegistry {
  public:
   // Which attributes a class decodes, and what an outlet of that type accepts.
   enum class Kind { View, TextField };
@@ -29,14 +29,14 @@ class NibClassRegistry {
   struct Class {
     Kind kind = Kind::View;
     // Makes the object and decodes its attributes and subviews; nothing when it cannot.
-    std::function<std::shared_ptr<View>(const NibDecoder&)> initWithCoder;
+    std::function<std::shared_ptr<View>(const ObjectDecoder&)> make;
     std::map<std::string, Outlet, std::less<>> outlets;
     // Runs after all outlets of the file are connected; may be empty.
-    std::function<void(View&)> awakeFromNib;
+    std::function<void(View&)> afterOutletsConnected;
   };
 
   // "View", "StackView" and "TextField".
-  static NibClassRegistry standard();
+  static InterfaceClassRegistry standard();
 
   // Adds or replaces the class called `name`.
   void add(std::string name, Class objectClass);

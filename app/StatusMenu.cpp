@@ -51,7 +51,7 @@ void toggleStatus(Store& store, MenuItem& sender) {
   else if (title == "Memory") store.memoryStatus.setValue(choice);
   else if (title == "Disk") store.diskStatus.setValue(choice);
   else return;
-  // After the status cell's blocks have all run, so the view has shown or
+  // After the status cell's subscribers have all run, so the view has shown or
   // hidden the widget before it and the item are resized.
   const std::int8_t step = wasOn ? -1 : 1;
   store.activeWidgets.setValue(static_cast<std::int8_t>(store.activeWidgets.value() + step));

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "state/ObservableProtocol.h"
 
 namespace velmora {
 
@@ -12,29 +11,31 @@ namespace velmora {
 // also of an equal value, calls every subscription synchronously, in the order
 // they were made. Subscriptions are never removed.
 template <class T>
-class Observable final : public ObservableProtocol<T> {
+class Observable final {
  public:
-  using Block = typename ObservableProtocol<T>::Block;
+  // Called with the new value first and the previous value second.
+  using Subscriber = std::function<void(T newValue, T previous)>;
 
   explicit Observable(T initial) : value_(std::move(initial)) {}
   Observable(const Observable&) = delete;
   Observable& operator=(const Observable&) = delete;
 
-  T value() const override { return value_; }
+  T value() const { return value_; }
 
-  void setValue(T newValue) override {
+  void setValue(T newValue) {
     const T previous = value_;
     value_ = std::move(newValue);
     // The pass runs over the list as it is now: holding it keeps every entry
     // alive, and a subscription made during the pass goes to a new list.
     const std::shared_ptr<const Entries> snapshot = observers_;
-    // Each block reads the value afresh, so a nested write of this cell reaches
-    // the blocks after it; the previous value stays the one of this pass.
-    for (const auto& entry : *snapshot) entry->block(value_, previous);
+    // Each subscriber reads the value afresh, so a nested write of this cell
+    // reaches the subscribers after it; the previous value stays the one of this pass.
+    for (const auto& entry : *snapshot) entry->subscriber(value_, previous);
   }
 
-  void subscribe(std::shared_ptr<void> observer, Block block) override {
-    auto entry = std::make_shared<const Entry>(Entry{std::move(observer), std::move(block)});
+  // Appends a subscription; `observer` is kept alive as long as the cell lives.
+  void subscribe(std::shared_ptr<void> observer, Subscriber subscriber) {
+    auto entry = std::make_shared<const Entry>(Entry{std::move(observer), std::move(subscriber)});
     // Copy the list only while a notification pass holds it; otherwise grow it
     // in place, so writes never allocate and appends stay amortised constant.
     if (observers_.use_count() > 1) observers_ = std::make_shared<Entries>(*observers_);
@@ -44,7 +45,7 @@ class Observable final : public ObservableProtocol<T> {
  private:
   struct Entry {
     std::shared_ptr<void> observer;
-    Block block;
+    Subscriber subscriber;
   };
   using Entries = std::vector<std::shared_ptr<const Entry>>;
 

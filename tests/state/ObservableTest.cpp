@@ -12,7 +12,7 @@ namespace {
 // Records every call as "name:new/previous".
 struct Recorder {
   std::vector<std::string> calls;
-  Observable<int>::Block block(std::string name) {
+  Observable<int>::Subscriber subscriber(std::string name) {
     return [this, name](int newValue, int previous) {
       calls.push_back(name + ":" + std::to_string(newValue) + "/" + std::to_string(previous));
     };
@@ -24,7 +24,7 @@ using Calls = std::vector<std::string>;
 TEST(ObservableTest, SubscribingCallsNothingAndTheNextWriteCallsWithNewAndPrevious) {
   Observable<int> cell(1);
   Recorder rec;
-  cell.subscribe(std::make_shared<int>(), rec.block("a"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("a"));
   EXPECT_TRUE(rec.calls.empty());
   cell.setValue(2);
   EXPECT_EQ(rec.calls, Calls{"a:2/1"});
@@ -34,7 +34,7 @@ TEST(ObservableTest, SubscribingCallsNothingAndTheNextWriteCallsWithNewAndPrevio
 TEST(ObservableTest, WritingTheSameValueNotifiesAgain) {
   Observable<int> cell(5);
   Recorder rec;
-  cell.subscribe(std::make_shared<int>(), rec.block("a"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("a"));
   cell.setValue(5);
   cell.setValue(5);
   EXPECT_EQ(rec.calls, (Calls{"a:5/5", "a:5/5"}));
@@ -46,13 +46,13 @@ TEST(ObservableTest, CellWithoutSubscriptionsStoresWrites) {
   EXPECT_EQ(cell.value(), 0.25f);
 }
 
-TEST(ObservableTest, BlocksRunInSubscriptionOrderAndDuplicatesRunTwice) {
+TEST(ObservableTest, SubscribersRunInSubscriptionOrderAndDuplicatesRunTwice) {
   Observable<int> cell(0);
   Recorder rec;
   auto observer = std::make_shared<int>();
-  cell.subscribe(observer, rec.block("first"));
-  cell.subscribe(std::make_shared<int>(), rec.block("second"));
-  cell.subscribe(observer, rec.block("first"));
+  cell.subscribe(observer, rec.subscriber("first"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("second"));
+  cell.subscribe(observer, rec.subscriber("first"));
   cell.setValue(7);
   EXPECT_EQ(rec.calls, (Calls{"first:7/0", "second:7/0", "first:7/0"}));
 }
@@ -66,9 +66,9 @@ TEST(ObservableTest, SubscriptionMadeDuringAPassWaitsForTheNextWrite) {
     subscribed = true;
     // Enough appends to move the list's storage while the pass is still on it.
     for (int i = 0; i < 64; ++i) cell.subscribe(std::make_shared<int>(), [](int, int) {});
-    cell.subscribe(std::make_shared<int>(), rec.block("late"));
+    cell.subscribe(std::make_shared<int>(), rec.subscriber("late"));
   });
-  cell.subscribe(std::make_shared<int>(), rec.block("early"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("early"));
 
   cell.setValue(1);
   EXPECT_EQ(rec.calls, Calls{"early:1/0"});
@@ -76,14 +76,14 @@ TEST(ObservableTest, SubscriptionMadeDuringAPassWaitsForTheNextWrite) {
   EXPECT_EQ(rec.calls, (Calls{"early:1/0", "early:2/1", "late:2/1"}));
 }
 
-TEST(ObservableTest, NestedWriteOfTheSameCellRunsFirstAndLaterBlocksSeeItsValue) {
+TEST(ObservableTest, NestedWriteOfTheSameCellRunsFirstAndLaterSubscribersSeeItsValue) {
   Observable<int> cell(0);
   Recorder rec;
-  cell.subscribe(std::make_shared<int>(), rec.block("a"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("a"));
   cell.subscribe(std::make_shared<int>(), [&](int newValue, int) {
     if (newValue == 1) cell.setValue(10);
   });
-  cell.subscribe(std::make_shared<int>(), rec.block("c"));
+  cell.subscribe(std::make_shared<int>(), rec.subscriber("c"));
 
   cell.setValue(1);
   // Inner pass (previous 1) completes before the outer pass reaches "c", which

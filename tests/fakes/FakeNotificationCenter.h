@@ -15,7 +15,7 @@ class FakeNotificationCenter : public platform::NotificationCenter {
  public:
   struct Registration {
     std::shared_ptr<void> observer;
-    std::function<void()> selector;
+    std::function<void()> callback;
     std::string name;
     std::string object;
   };
@@ -33,18 +33,18 @@ class FakeNotificationCenter : public platform::NotificationCenter {
     if (log) log->record("post " + name + " " + object);
     posted.push_back({name, object});
   }
-  bool addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
+  bool addObserver(std::shared_ptr<void> observer, std::function<void()> callback, const std::string& name,
                    const std::string& object) override {
     if (log) log->record("addObserver " + name + " " + object);
     if (!canDeliver) return false;
-    observers.push_back({std::move(observer), std::move(selector), name, object});
+    observers.push_back({std::move(observer), std::move(callback), name, object});
     return true;
   }
   // What the bus would deliver: a notification from another process.
   void deliver(const std::string& name, const std::string& object) {
     auto snapshot = observers;
     for (auto& r : snapshot)
-      if (r.name == name && r.object == object) r.selector();
+      if (r.name == name && r.object == object) r.callback();
   }
 };
 

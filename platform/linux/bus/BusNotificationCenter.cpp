@@ -44,13 +44,13 @@ void BusNotificationCenter::postNotification(const std::string& name, const std:
   sd_bus_flush(bus);
 }
 
-bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::function<void()> selector,
+bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::function<void()> callback,
                                         const std::string& name, const std::string& object) {
   sd_bus* bus = bus_.get();
   if (!bus) return false;
   auto& registration = registrations_.emplace_back();
   registration.observer = std::move(observer);
-  registration.selector = std::move(selector);
+  registration.callback = std::move(callback);
   registration.name = name;
   registration.object = object;
   registration.objectIsBusName = isBusName(object);
@@ -107,7 +107,7 @@ int BusNotificationCenter::onNotification(sd_bus_message* message, void* userdat
     const char* sender = sd_bus_message_get_sender(message);
     if (!sender || registration.objectOwner.empty() || registration.objectOwner != sender) return 0;
   }
-  registration.selector();
+  registration.callback();
   return 0;
 }
 

@@ -24,7 +24,7 @@ class BusNotificationCenter : public platform::NotificationCenter {
   BusNotificationCenter& operator=(const BusNotificationCenter&) = delete;
 
   void postNotification(const std::string& name, const std::string& object) override;
-  bool addObserver(std::shared_ptr<void> observer, std::function<void()> selector, const std::string& name,
+  bool addObserver(std::shared_ptr<void> observer, std::function<void()> callback, const std::string& name,
                    const std::string& object) override;
 
   static bool isBusName(const std::string& object);
@@ -32,7 +32,7 @@ class BusNotificationCenter : public platform::NotificationCenter {
  private:
   struct Registration {
     std::shared_ptr<void> observer;
-    std::function<void()> selector;
+    std::function<void()> callback;
     std::string name;
     std::string object;
     bool objectIsBusName = false;

@@ -1,57 +1,32 @@
 #include "platform/linux/host/StatvfsFileSystem.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "tests/support/EnvironmentVariable.h"
+#include "tests/support/PasswordDatabaseHome.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
 namespace {
 
-// Restores HOME at the end of a test that changes it.
-class HomeVariable {
- public:
-  HomeVariable() {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-  }
-  ~HomeVariable() {
-    if (saved_)
-      setenv("HOME", saved_->c_str(), 1);
-    else
-      unsetenv("HOME");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-std::string passwordDatabaseHome() {
-  const passwd* entry = getpwuid(getuid());
-  return entry && entry->pw_dir ? entry->pw_dir : "";
-}
+using testing::EnvironmentVariable;
+using testing::passwordDatabaseHome;
 
 TEST(StatvfsFileSystemTest, HomeIsTheHomeVariable) {
-  HomeVariable restore;
-  setenv("HOME", "/srv/somebody", 1);
+  EnvironmentVariable home("HOME", "/srv/somebody");
   EXPECT_EQ(StatvfsFileSystem().homeDirectory(), "/srv/somebody");
 }
 
 TEST(StatvfsFileSystemTest, HomeFallsBackToThePasswordDatabase) {
-  HomeVariable restore;
   const std::string expected = passwordDatabaseHome();
   ASSERT_FALSE(expected.empty());
-  for (const bool set : {false, true}) {
-    if (set)
-      setenv("HOME", "", 1);
-    else
-      unsetenv("HOME");
-    EXPECT_EQ(StatvfsFileSystem().homeDirectory(), expected);
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    EnvironmentVariable home("HOME", value);
+    EXPECT_EQ(StatvfsFileSystem().homeDirectory(), expected) << (value ? value : "unset");
   }
 }
 

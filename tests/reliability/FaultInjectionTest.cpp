@@ -18,6 +18,7 @@
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "tests/fakes/FakeFileSystem.h"
 #include "tests/reliability/MonitorRig.h"
+#include "tests/support/EnvironmentVariable.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::testing {
@@ -181,9 +182,7 @@ TEST(FaultInjection, MemoryFigureHoldsWithoutInactiveAndRecovers) {
 TEST(FaultInjection, DiskFigureComesBackWhenTheHomeVolumeCanBeReadAgain) {
   TempDir root;
   const fs::path home = root.path() / "home";
-  const char* saved = std::getenv("HOME");
-  const std::string savedHome = saved ? saved : "";
-  setenv("HOME", home.c_str(), 1);
+  const EnvironmentVariable homeVariable("HOME", home.c_str());
 
   FixtureProc proc;
   proc.writeStat({Cpu{1, 0, 1, 8}});
@@ -205,8 +204,6 @@ TEST(FaultInjection, DiskFigureComesBackWhenTheHomeVolumeCanBeReadAgain) {
     EXPECT_EQ(rig.diskText(), percentText(expected));
     EXPECT_TRUE(rig.console.lines.empty());
   }
-  if (saved) setenv("HOME", savedHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/settings/WithoutPermissionOverride.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
+#include "tests/support/PasswordDatabaseHome.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
@@ -191,6 +192,14 @@ TEST_F(XdgLoginItemsTest, FollowsTheXdgConfigFolder) {
   setenv("XDG_CONFIG_HOME", (dir.path() / "elsewhere").c_str(), 1);
   ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
   EXPECT_TRUE(fs::exists(dir.path() / "elsewhere" / "autostart" / "org.test.Launcher.desktop"));
+}
+
+TEST_F(XdgLoginItemsTest, ARelativeHomeNamesNoFolderBelowTheWorkingOne) {
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", "relative/home", 1);
+  const std::string passwordHome = testing::passwordDatabaseHome();
+  ASSERT_FALSE(passwordHome.empty());
+  EXPECT_EQ(XdgLoginItems::autostartFolder(), fs::path(passwordHome) / ".config" / "autostart");
 }
 
 TEST_F(XdgLoginItemsTest, AnUnwritableAutostartFolderFailsAndKeepsTheOldEntry) {

@@ -1,39 +1,18 @@
 #include "platform/linux/settings/KeyFilePath.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "tests/support/CaseName.h"
+#include "tests/support/EnvironmentVariable.h"
+#include "tests/support/PasswordDatabaseHome.h"
 
 namespace velmora::linux_platform {
 namespace {
 
-// Sets or clears one environment variable for its lifetime.
-class EnvironmentVariable {
- public:
-  EnvironmentVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvironmentVariable() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using testing::EnvironmentVariable;
 
 struct Location {
   const char* name;
@@ -52,7 +31,7 @@ TEST_P(KeyFilePathTest, FindsTheApplicationsFileInTheConfigFolder) {
   EnvironmentVariable configHome("XDG_CONFIG_HOME", row.configHome);
   EnvironmentVariable home("HOME", row.home);
   std::optional<std::string> expected = row.expected;
-  if (expected && expected->front() == '~') expected = getpwuid(getuid())->pw_dir + expected->substr(1);
+  if (expected && expected->front() == '~') expected = testing::passwordDatabaseHome() + expected->substr(1);
 
   const auto path = keyFilePath(row.identifier);
   EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, expected);

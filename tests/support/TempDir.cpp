@@ -32,21 +32,10 @@ TempHome::TempHome() {
       {"XDG_RUNTIME_DIR", dir_.path() / "runtime"},
   };
   for (const auto& [name, value] : vars) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     std::filesystem::create_directories(value);
-    setenv(name, value.c_str(), 1);
+    variables_.push_back(std::make_unique<EnvironmentVariable>(name, value.c_str()));
   }
   std::filesystem::permissions(dir_.path() / "runtime", std::filesystem::perms::owner_all);
-}
-
-TempHome::~TempHome() {
-  for (const auto& [name, value] : saved_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
 }
 
 }  // namespace velmora::testing

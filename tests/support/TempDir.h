@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <utility>
+#include <memory>
 #include <vector>
+
+#include "tests/support/EnvironmentVariable.h"
 
 namespace velmora::testing {
 
@@ -26,13 +26,12 @@ class TempDir {
 class TempHome {
  public:
   TempHome();
-  ~TempHome();
   const std::filesystem::path& home() const { return dir_.path(); }
   std::filesystem::path configHome() const { return dir_.path() / ".config"; }
 
  private:
   TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::unique_ptr<EnvironmentVariable>> variables_;
 };
 
 }  // namespace velmora::testing

@@ -1,12 +1,10 @@
 #include "platform/linux/host/StatvfsFileSystem.h"
 
-#include <pwd.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <limits>
-#include <vector>
+
+#include "platform/linux/folders/UserFolders.h"
 
 namespace velmora::linux_platform {
 
@@ -20,20 +18,11 @@ std::int64_t bytes(std::uint64_t blocks, std::uint64_t blockSize) {
   return static_cast<std::int64_t>(product);
 }
 
-std::string homeFromPasswordDatabase() {
-  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return {};
-  return found->pw_dir;
-}
-
 }  // namespace
 
 std::string StatvfsFileSystem::homeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  return homeFromPasswordDatabase();
+  const auto home = homeFolder();
+  return home ? home->string() : std::string();
 }
 
 std::optional<platform::FileSystemAttributes> StatvfsFileSystem::attributesOfFileSystem(const std::string& path) {

@@ -8,8 +8,7 @@ namespace velmora::linux_platform {
 // may still write, so blocks reserved for root count as used.
 class StatvfsFileSystem : public platform::FileSystem {
  public:
-  // $HOME, or the password database's entry for this user when HOME is unset or
-  // empty; empty when neither says.
+  // The user's home folder (see homeFolder); empty when there is none.
   std::string homeDirectory() override;
   std::optional<platform::FileSystemAttributes> attributesOfFileSystem(const std::string& path) override;
 };

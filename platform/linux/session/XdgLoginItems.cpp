@@ -1,26 +1,19 @@
 #include "platform/linux/session/XdgLoginItems.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/folders/UserFolders.h"
 #include "platform/linux/session/BundleInfo.h"
 
 namespace velmora::linux_platform {
 
 namespace {
-std::filesystem::path homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return {};
-}
-
 // The identifier names the entry's file, so it must be one plain file name.
 bool usableAsFileName(const std::string& identifier) {
   return !identifier.empty() && identifier != "." && identifier != ".." &&
@@ -33,16 +26,16 @@ bool isExecutableFile(const std::filesystem::path& path) {
 }
 }  // namespace
 
-std::filesystem::path XdgLoginItems::autostartFolder() {
-  // Relative values are invalid by the XDG rules and are ignored.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-    return std::filesystem::path(config) / "autostart";
-  return homeFolder() / ".config" / "autostart";
+std::optional<std::filesystem::path> XdgLoginItems::autostartFolder() {
+  auto folder = configFolder();
+  if (!folder) return std::nullopt;
+  return *folder / "autostart";
 }
 
 bool XdgLoginItems::setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled) {
-  if (!usableAsFileName(bundleIdentifier)) return false;
-  const auto entryPath = autostartFolder() / (bundleIdentifier + ".desktop");
+  const auto folder = autostartFolder();
+  if (!usableAsFileName(bundleIdentifier) || !folder) return false;
+  const auto entryPath = *folder / (bundleIdentifier + ".desktop");
   if (enabled) return enable(entryPath, bundleIdentifier);
   std::error_code ec;
   std::filesystem::remove(entryPath, ec);  // already absent counts as removed

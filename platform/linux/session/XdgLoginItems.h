@@ -21,8 +21,8 @@ class XdgLoginItems : public platform::LoginItems {
 
   bool setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled) override;
 
-  // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart.
-  static std::filesystem::path autostartFolder();
+  // <config folder>/autostart; nothing without a config folder.
+  static std::optional<std::filesystem::path> autostartFolder();
 
  private:
   // The entry that starts the login item with that identifier, if the bundle has one.

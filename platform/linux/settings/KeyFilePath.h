@@ -6,10 +6,6 @@
 
 namespace velmora::linux_platform {
 
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, else ~/.config, with HOME taken from the password database when unset.
-std::optional<std::filesystem::path> userConfigFolder();
-
 // Where the application `identifier` keeps its settings:
 // <config folder>/<identifier>.conf. Nothing when there is no config folder or
 // the identifier is not a plain reverse-domain name (letters, digits, '-', '.',

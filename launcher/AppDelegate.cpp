@@ -48,7 +48,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   // before anyone listens.
   const bool canHearVelmora = notificationCenter_.addObserver(
       shared_from_this(), [this] { terminate(); }, killLauncherNotification(), mainAppBundleId());
-  if (!workspace_.launchApplication(*executable)) {
+  // A Velmora that ends before it has sent the launcher away never will.
+  const auto ended = [self = shared_from_this(), executable = *executable] {
+    self->stop(1, executable + " ended without telling the launcher it runs; not waiting for it");
+  };
+  if (!workspace_.launchApplication(*executable, ended)) {
     stop(1, "cannot start " + *executable + "; not waiting for it");
     return;
   }

@@ -13,10 +13,11 @@ namespace velmora::launcher {
 // The login launcher: starts Velmora from the bundle it is housed in unless
 // Velmora already runs, then waits, with no time limit, until Velmora posts
 // "killLauncher". It starts nothing unless that bundle is Velmora's, and it does
-// not wait when the start failed or no notification can ever arrive; each of
-// those ends it with one line on standard error. Its own namespace keeps it apart
-// from Velmora's AppDelegate. Make it with std::make_shared: the notification
-// center keeps it alive as the observer.
+// not wait when the start failed, when Velmora ended before posting, or when no
+// notification can ever arrive; each of those ends it with one line on standard
+// error. Its own namespace keeps it apart from Velmora's AppDelegate. Make it
+// with std::make_shared: the notification center keeps it alive as the observer,
+// the workspace as the one told of Velmora's end.
 class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
  public:
   // Made once, on first use.
@@ -31,7 +32,8 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   void terminate();
 
   // The status the launcher should exit with: 0, or 1 once it stopped because its
-  // bundle is not inside Velmora's or Velmora could not be started.
+  // bundle is not inside Velmora's, or Velmora could not be started or ended
+  // before it posted.
   int exitStatus() const { return exitStatus_; }
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,9 @@ class Workspace {
   virtual ~Workspace() = default;
   // The applications currently running for the user.
   virtual std::vector<RunningApplication> runningApplications() = 0;
-  // Starts the program at `path`; true when it was started.
-  virtual bool launchApplication(const std::string& path) = 0;
+  // Starts the program at `path`; true when it was started. `whenEnded` runs on
+  // the main loop once the started program has ended, whatever ended it.
+  virtual bool launchApplication(const std::string& path, std::function<void()> whenEnded) = 0;
 };
 
 // Whether one of the running applications has the bundle identifier `bundleIdentifier`.

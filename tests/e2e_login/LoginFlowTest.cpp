@@ -150,25 +150,29 @@ TEST_P(LoginFlowTest, WithVelmoraRunningTheLauncherQuitsAtOnceAndNothingIsPosted
   EXPECT_EQ(childrenRunning(velmoraExecutable()).size(), 1u);
 }
 
+// What a stand-in for Velmora does once it has written its PID.
+constexpr const char* waitsUntilEnded = "exec sleep 600";
+constexpr const char* endsAtOnce = "exit 1";
+constexpr const char* endsAfterASecond = "sleep 1";
+
 // A copy of the launcher in a bundle of its own beside it: the bundle carries
-// `info` as its info file (none when empty) and, when `standIn` is set, a stand-in
-// for Velmora that writes its PID to <bundle>/started and sleeps until ended.
+// `info` as its info file (none when empty) and, unless `standIn` is null, a
+// stand-in for Velmora that writes its PID to <bundle>/started and then runs the
+// shell command `standIn`; it never posts.
 class StandInBundle {
  public:
-  StandInBundle(const fs::path& realBundle, const std::string& info, bool standIn) {
+  StandInBundle(const fs::path& realBundle, const std::string& info, const char* standIn) {
     fs::create_directories(launcherBundleIn(path()).parent_path());
     fs::copy(launcherBundleIn(realBundle), launcherBundleIn(path()), fs::copy_options::recursive);
     if (!info.empty()) std::ofstream(path() / "Contents" / "Info.ini") << info;
     if (!standIn) return;
     const fs::path program = path() / "Contents" / "MacOS" / "Velmora";
     fs::create_directories(program.parent_path());
-    std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << (path() / "started").string() << "\"\nexec sleep 600\n";
+    std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << (path() / "started").string() << "\"\n" << standIn << "\n";
     fs::permissions(program, fs::perms::owner_all);
   }
-  // The stand-in, once it has started, is ended with the bundle.
-  ~StandInBundle() {
-    if (const auto pid = standInPid()) AdoptedProcess(*pid).end();
-  }
+  // The stand-in, once it has started, is ended (or collected) with the bundle.
+  ~StandInBundle() { adoptStandIn(); }
 
   fs::path path() const { return folder_.path() / "Velmora.app"; }
   fs::path launcher() const { return launcherBundleIn(path()) / "Contents" / "MacOS" / "launcher"; }
@@ -178,16 +182,24 @@ class StandInBundle {
     if (started >> pid && pid > 0) return pid;
     return std::nullopt;
   }
+  bool standInRuns() { return adoptStandIn() && standIn_->running(); }
 
  private:
+  // Takes charge of the stand-in once it has written its PID; true when it has.
+  bool adoptStandIn() {
+    if (const auto pid = standInPid(); pid && !standIn_) standIn_.emplace(*pid);
+    return standIn_.has_value();
+  }
+
   TempDir folder_;
+  std::optional<AdoptedProcess> standIn_;  // ended before its folder goes
 };
 
 const std::string velmoraInfo = "[Bundle]\nIdentifier=" + velmoraId + "\nExecutable=Velmora\nName=Velmora\n";
 
 TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
   // A Velmora that never posts: the launcher starts it and waits.
-  const StandInBundle quiet(bundle_, velmoraInfo, true);
+  const StandInBundle quiet(bundle_, velmoraInfo, waitsUntilEnded);
   ChildProcess launcher({quiet.launcher().string()});
 
   ASSERT_TRUE(probe_.waitFor([&] { return probe_.nameOwner(launcherId).has_value(); }, patience));
@@ -217,26 +229,30 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
 struct EndCase {
   const char* name;
   std::string info;       // the info file of the bundle around the launcher
-  bool standIn;           // whether that bundle has a program to start
+  const char* standIn;    // what the program it starts does; null: it has none
   bool withBus;           // whether the launcher has a session bus
   int status;             // the launcher's exit status
   const char* said;       // part of its one line on standard error
   bool started;           // whether the stand-in ran
+  bool outlived;          // whether it still runs once the launcher has ended
 };
 
 // Where Velmora could never send it away, the launcher does not wait: it says
 // why in one line and ends. It starts nothing that is not in Velmora's bundle.
 TEST_P(LoginFlowTest, ALauncherThatCouldNeverBeSentAwayEndsWithOneLine) {
   const std::vector<EndCase> cases = {
-      {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n", true, true, 1,
-       "is not Velmora's bundle", false},
-      {"CopiedWhereNoBundleIs", "", true, true, 1, "is not Velmora's bundle", false},
-      {"VelmoraMissing", velmoraInfo, false, true, 1, "cannot start", false},
-      {"NoSessionBus", velmoraInfo, true, false, 0, "no session bus", true},
+      {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n",
+       waitsUntilEnded, true, 1, "is not Velmora's bundle", false, false},
+      {"CopiedWhereNoBundleIs", "", waitsUntilEnded, true, 1, "is not Velmora's bundle", false, false},
+      {"VelmoraMissing", velmoraInfo, nullptr, true, 1, "cannot start", false, false},
+      {"NoSessionBus", velmoraInfo, waitsUntilEnded, false, 0, "no session bus", true, true},
+      {"VelmoraEndsAtOnce", velmoraInfo, endsAtOnce, true, 1, "ended without telling the launcher", true, false},
+      {"VelmoraEndsAfterASecond", velmoraInfo, endsAfterASecond, true, 1, "ended without telling the launcher", true,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const StandInBundle bundle(bundle_, c.info, c.standIn);
+    StandInBundle bundle(bundle_, c.info, c.standIn);
     std::vector<std::string> env;
     if (!c.withBus) env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "XDG_RUNTIME_DIR=/nonexistent"};
     ChildProcess launcher({bundle.launcher().string()}, env);
@@ -246,7 +262,8 @@ TEST_P(LoginFlowTest, ALauncherThatCouldNeverBeSentAwayEndsWithOneLine) {
     EXPECT_TRUE(said.starts_with("velmora: launcher: ")) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     if (c.started) {
-      EXPECT_TRUE(waitUntil([&] { return bundle.standInPid().has_value(); }, patience));
+      ASSERT_TRUE(waitUntil([&] { return bundle.standInPid().has_value(); }, patience));
+      EXPECT_EQ(bundle.standInRuns(), c.outlived);
     } else {
       EXPECT_FALSE(bundle.standInPid());
     }

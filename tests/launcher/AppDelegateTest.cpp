@@ -108,6 +108,24 @@ TEST_F(LauncherTest, KillLauncherFromVelmoraEndsTheWait) {
   EXPECT_EQ(delegate->exitStatus(), 0);
 }
 
+// A Velmora that ended without posting (a broken bundle, an error at start) never will.
+TEST_F(LauncherTest, VelmoraEndingBeforeItPostsEndsTheWaitWithOneLine) {
+  launch();
+  ASSERT_TRUE(workspace.whenEnded);
+  EXPECT_EQ(application.terminated, 0);
+  // The end may come after everything else of the launcher's has let go of it.
+  std::weak_ptr<AppDelegate> weak = delegate;
+  delegate.reset();
+  ASSERT_FALSE(weak.expired());
+  ::testing::internal::CaptureStderr();
+  workspace.whenEnded();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(application.terminated, 1);
+  EXPECT_EQ(weak.lock()->exitStatus(), 1);
+  EXPECT_EQ(said, "velmora: launcher: " + velmoraExecutable +
+                      " ended without telling the launcher it runs; not waiting for it\n");
+}
+
 // Nobody could ever send the launcher away, so it does not wait.
 TEST_F(LauncherTest, FailedLaunchEndsItWithOneLine) {
   workspace.launchResult = false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
   sigaddset(&blocked, SIGUSR1);
   ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &previousMask), 0);
   const auto previousUsr2 = signal(SIGUSR2, SIG_IGN);
-  const bool launched = launchDetached(script.string());
+  const auto launched = launchDetached(script.string());
   signal(SIGUSR2, previousUsr2);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   ASSERT_TRUE(launched);
@@ -105,13 +106,51 @@ TEST_F(DetachedLaunchTest, HandsTheProgramNoDescriptorOfOurs) {
   // Left open across exec, as a careless parent of ours might have.
   const int inherited = ::open((dir.path() / "parent's file").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(inherited, 3);
-  const bool launched = launchDetached(program.string());
+  const auto launched = launchDetached(program.string());
   ::close(inherited);
   ASSERT_TRUE(launched);
 
   ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(dir.path() / "start-report"); }, std::chrono::seconds(10)));
   const auto report = readReport(dir.path() / "start-report");
   EXPECT_EQ(report.at("fds"), "0=/dev/null 1=/dev/null 2=/dev/null");
+}
+
+// Whether the started program's descriptor says it has ended, within `wait`.
+bool endSeen(const ProcessDescriptor& program, std::chrono::milliseconds wait) {
+  pollfd watch{program.get(), POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (watch.revents & POLLIN);
+}
+
+TEST_F(DetachedLaunchTest, TheProgramsDescriptorTellsItsEndOnlyOnceItEnded) {
+  const auto program = dir.path() / "program";
+  writeExecutable(program, "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
+  const auto launched = launchDetached(program.string());
+  ASSERT_TRUE(launched);
+  ASSERT_GE(launched->get(), 0);
+  pid_t pid = 0;
+  ASSERT_TRUE(testing::waitUntil([&] { return (std::ifstream(dir.path() / "pid") >> pid) && pid > 0; },
+                                 std::chrono::seconds(10)));
+  EXPECT_FALSE(endSeen(*launched, std::chrono::milliseconds(200))) << "it still runs";
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  EXPECT_TRUE(endSeen(*launched, std::chrono::seconds(10)));
+}
+
+TEST_F(DetachedLaunchTest, AProgramThatEndsAtOnceIsStillSeenEnding) {
+  // Ended, and perhaps collected, before launchDetached returns.
+  const auto program = dir.path() / "program";
+  writeExecutable(program, "#!/bin/sh\nexit 3\n");
+  for (int i = 0; i < 20; ++i) {
+    const auto launched = launchDetached(program.string());
+    ASSERT_TRUE(launched);
+    ASSERT_GE(launched->get(), 0);
+    EXPECT_TRUE(endSeen(*launched, std::chrono::seconds(10))) << "launch " << i;
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "the intermediate processes were reaped";
 }
 
 struct FailureCase {

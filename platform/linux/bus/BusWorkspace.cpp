@@ -1,11 +1,34 @@
 #include "platform/linux/bus/BusWorkspace.h"
 
-#include <string_view>
+#include <sys/epoll.h>
+#include <systemd/sd-event.h>
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "platform/services/ErrorReport.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/linux/session/DetachedLaunch.h"
 
 namespace velmora::linux_platform {
+
+// A started program's process descriptor on the event loop: readable once it ended.
+struct BusWorkspace::EndWatch {
+  std::function<void()> whenEnded;
+  EventSource source;  // owns the descriptor
+
+  static int onEnd(sd_event_source* source, int, std::uint32_t, void* self) {
+    // The descriptor stays readable for good: the end is told once.
+    sd_event_source_set_enabled(source, SD_EVENT_OFF);
+    static_cast<EndWatch*>(self)->whenEnded();
+    return 0;
+  }
+};
+
+BusWorkspace::BusWorkspace(SessionBus& bus) : bus_(bus) {}
+
+BusWorkspace::~BusWorkspace() = default;
 
 std::vector<platform::RunningApplication> BusWorkspace::runningApplications() {
   std::vector<platform::RunningApplication> running;
@@ -27,6 +50,30 @@ std::vector<platform::RunningApplication> BusWorkspace::runningApplications() {
   return running;
 }
 
-bool BusWorkspace::launchApplication(const std::string& path) { return launchDetached(path); }
+bool BusWorkspace::launchApplication(const std::string& path, std::function<void()> whenEnded) {
+  auto started = launchDetached(path);
+  if (!started) return false;
+  if (started->get() < 0) return true;  // it runs, unwatched; launchDetached said why
+  const auto unwatched = [&path](int error) {
+    platform::reportErrno(error, "cannot watch " + path + " for its end");
+    return true;
+  };
+  sd_event* rawEvent = nullptr;
+  if (const int r = sd_event_default(&rawEvent); r < 0) return unwatched(r);
+  const EventLoopRef event(rawEvent);
+  auto watch = std::make_unique<EndWatch>(EndWatch{std::move(whenEnded), nullptr});
+  sd_event_source* source = nullptr;
+  if (const int r = sd_event_add_io(event.get(), &source, started->get(), EPOLLIN, &EndWatch::onEnd, watch.get());
+      r < 0)
+    return unwatched(r);
+  watch->source.reset(source);
+  if (const int r = sd_event_source_set_io_fd_own(source, 1); r < 0) return unwatched(r);
+  started->release();
+  // Whatever else is due when the program ends (a notification it sent just
+  // before) is handled first.
+  sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE);
+  endWatches_.push_back(std::move(watch));
+  return true;
+}
 
 }  // namespace velmora::linux_platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,22 @@ namespace velmora::linux_platform {
 // runs, so the running applications are the owners of well-known names.
 class BusWorkspace : public platform::Workspace {
  public:
-  explicit BusWorkspace(SessionBus& bus) : bus_(bus) {}
+  explicit BusWorkspace(SessionBus& bus);
+  ~BusWorkspace() override;
+  BusWorkspace(const BusWorkspace&) = delete;
+  BusWorkspace& operator=(const BusWorkspace&) = delete;
 
   // Empty without a bus or when the bus does not answer.
   std::vector<platform::RunningApplication> runningApplications() override;
-  bool launchApplication(const std::string& path) override;
+  // The program's end is watched on the thread's default event loop, the one the
+  // bus is served by, with or without a bus.
+  bool launchApplication(const std::string& path, std::function<void()> whenEnded) override;
 
  private:
+  struct EndWatch;
+
   SessionBus& bus_;
+  std::vector<std::unique_ptr<EndWatch>> endWatches_;
 };
 
 }  // namespace velmora::linux_platform

@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+
+#include "platform/services/ErrorReport.h"
 
 extern char** environ;
 
@@ -42,8 +47,7 @@ class SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   bool ok() const { return ok_; }
-  int spawn(const char* path, char* const argv[]) const {
-    pid_t pid;
+  int spawn(const char* path, char* const argv[], pid_t& pid) const {
     return posix_spawn(&pid, path, &actions_, &attributes_, argv, environ);
   }
 
@@ -54,26 +58,76 @@ class SpawnSetup {
   bool attributesInitialised_ = false;
   bool ok_ = false;
 };
+
+// Runs in the intermediate process: spawns the program, tells the parent its PID
+// over `channel` and stays until the parent closes its end. Until then the program
+// is our child, so even if it ends at once its PID cannot pass to another process
+// before the parent holds a descriptor for it.
+[[noreturn]] void spawnAndReport(const SpawnSetup& setup, const char* path, char* const argv[], int channel) {
+  pid_t program = 0;
+  if (setup.spawn(path, argv, program) != 0) _exit(1);
+  if (write(channel, &program, sizeof program) == static_cast<ssize_t>(sizeof program)) {
+    char none;
+    while (read(channel, &none, 1) < 0 && errno == EINTR) {
+    }
+  }
+  _exit(0);
+}
+
+// Debian 12's C library declares pidfd_open without C linkage for C++, so the
+// system call is made directly.
+int openProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+
+// The PID the intermediate reports over `channel`; 0 when it reported none.
+pid_t reportedProgram(int channel) {
+  pid_t program = 0;
+  ssize_t got;
+  do {
+    got = read(channel, &program, sizeof program);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof program) ? program : 0;
+}
 }  // namespace
 
-bool launchDetached(const std::string& path) {
+ProcessDescriptor::~ProcessDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<ProcessDescriptor> launchDetached(const std::string& path) {
   SpawnSetup setup;
-  if (!setup.ok()) return false;
+  if (!setup.ok()) return std::nullopt;
   std::string argument0 = path;
   char* const argv[] = {argument0.data(), nullptr};
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return std::nullopt;
 
-  // The intermediate spawns the program and exits at once; we reap it here, and the
+  // The intermediate spawns the program and exits; we reap it here, and the
   // program is adopted by init (or the session's subreaper), which collects it.
   const pid_t intermediate = fork();
-  if (intermediate < 0) return false;
-  if (intermediate == 0) _exit(setup.spawn(path.c_str(), argv) == 0 ? 0 : 1);
+  if (intermediate < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return std::nullopt;
+  }
+  if (intermediate == 0) {
+    ::close(channel[0]);
+    spawnAndReport(setup, path.c_str(), argv, channel[1]);
+  }
+  ::close(channel[1]);
+  const pid_t program = reportedProgram(channel[0]);
+  ProcessDescriptor watch(program > 0 ? openProcessDescriptor(program) : -1);
+  // Without a PID the intermediate could not tell us which program it started.
+  const int watchError = program > 0 ? errno : EPIPE;
+  ::close(channel[0]);  // lets the intermediate end
 
   int status = 0;
   pid_t reaped;
   do {
     reaped = waitpid(intermediate, &status, 0);
   } while (reaped < 0 && errno == EINTR);
-  return reaped == intermediate && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (reaped != intermediate || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (watch.get() < 0) platform::reportErrno(watchError, "cannot watch " + path + " for its end");
+  return std::optional<ProcessDescriptor>(std::move(watch));
 }
 
 }  // namespace velmora::linux_platform

@@ -1,16 +1,39 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace velmora::linux_platform {
+
+// A process descriptor (pidfd) of a program we started: it becomes readable once
+// the program has ended, whoever collects it. Closed with the handle; -1 when the
+// kernel could not give one.
+class ProcessDescriptor {
+ public:
+  explicit ProcessDescriptor(int fd) : fd_(fd) {}
+  ~ProcessDescriptor();
+  ProcessDescriptor(ProcessDescriptor&& other) noexcept : fd_(other.release()) {}
+  ProcessDescriptor& operator=(ProcessDescriptor&&) = delete;
+  ProcessDescriptor(const ProcessDescriptor&) = delete;
+  ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Hands the descriptor to a new owner.
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
 
 // Starts the executable at `path` with no arguments and no shell, in a session of
 // its own (no controlling terminal, its own process group), standard streams on
 // /dev/null and no other descriptor open, default signal dispositions and an
-// empty signal mask. The program is
-// not our child once this returns, so a long-running caller never collects
-// zombies. True when it was started; false when it could not be run at all
+// empty signal mask. The program is not our child once this returns, so a
+// long-running caller never collects zombies. Gives the program's process
+// descriptor when it was started (an invalid one, reported on standard error,
+// when the kernel has none to give); nothing when it could not be run at all
 // (missing, not executable, not a runnable file).
-bool launchDetached(const std::string& path);
+std::optional<ProcessDescriptor> launchDetached(const std::string& path);
 
 }  // namespace velmora::linux_platform

@@ -318,7 +318,8 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
             "session own\n"
             "group own\n"
             "arguments 0\n");
-  EXPECT_TRUE(launcher.running()) << "the launcher waits for Velmora to send it away";
+  // The report program ends without posting, so the launcher stops waiting for it.
+  EXPECT_EQ(launcher.waitForExit(patience), 1) << launcher.standardError();
   reapEnded("Velmora");
 }
 

@@ -3,7 +3,7 @@
 // Linux implementations of the platform.
 #include <unistd.h>
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
   }
   // The identifier as a bus name is how the launcher and a second Velmora see this one.
   if (bus.requestName(*identifier) == SessionBus::NameRequest::AlreadyOwned) {
-    std::cerr << "Velmora is already running." << std::endl;
+    std::fputs("Velmora is already running.\n", stderr);
     return 0;
   }
   // Read by the store for the rest of the process, so it lives as long.
@@ -128,7 +128,7 @@ int main(int argc, char* argv[]) {
   const auto trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);
   if (delegate->launchFailure()) {
-    std::cerr << *delegate->launchFailure() << std::endl;
+    std::fprintf(stderr, "%s\n", delegate->launchFailure()->c_str());
     return 1;
   }
   return status;

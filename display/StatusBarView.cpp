@@ -1,10 +1,10 @@
 #include "display/StatusBarView.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "display/ValueFormat.h"
 #include "platform/interface_file/InterfaceFile.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora {
 
@@ -27,8 +27,8 @@ std::shared_ptr<StatusBarView> StatusBarView::createFromNib(const platform::Bund
     if (auto view = std::dynamic_pointer_cast<StatusBarView>(object)) last = std::move(view);
   }
   if (!last) {
-    std::cerr << "interface file " << platform::interfaceFilePath(bundle, nibName) << ": holds no top-level "
-              << nibName << std::endl;
+    platform::reportError("interface file \"" + platform::interfaceFilePath(bundle, nibName).string() +
+                          "\": holds no top-level " + std::string(nibName));
   }
   return last;
 }

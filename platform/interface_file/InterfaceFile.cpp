@@ -1,28 +1,30 @@
 #include "platform/interface_file/InterfaceFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include "platform/interface_file/ObjectDecoder.h"
 #include "platform/interface_file/InterfaceFileParser.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::platform {
 
 namespace {
 
+// Through C stdio rather than a file stream: streams set up the C++ locale
+// machinery, which the programs otherwise never touch.
 std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error(std::string("cannot be opened: ") + std::strerror(errno));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) throw std::runtime_error(std::string("cannot be opened: ") + std::strerror(errno));
   std::string text;
   char buffer[4096];
-  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) text.append(buffer, static_cast<std::size_t>(stream.gcount()));
-  // A failed read (a folder, an I/O error) sets badbit; the end of the file only eofbit and failbit.
-  if (stream.bad()) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, n);
+  // A failed read (a folder, an I/O error) sets the error flag; the end of the file only the end flag.
+  if (std::ferror(file.get())) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
   return text;
 }
 
@@ -79,7 +81,7 @@ std::optional<std::vector<std::shared_ptr<View>>> loadInterfaceFile(const Bundle
     instantiation.runAfterOutletsConnected();
     return topLevelObjects;
   } catch (const std::exception& error) {
-    std::cerr << "interface file " << path << ": " << error.what() << std::endl;
+    platform::reportError("interface file \"" + path.string() + "\": " + error.what());
     return std::nullopt;
   }
 }

@@ -1,7 +1,9 @@
 #include "platform/terminal/IconText.h"
 
-#include <fstream>
+#include <algorithm>
+#include <string_view>
 
+#include "platform/linux/files/TextFile.h"
 #include "platform/terminal/StatusItemPicture.h"
 #include "platform/terminal/Utf8Text.h"
 
@@ -9,11 +11,15 @@ namespace velmora::linux_platform {
 
 std::vector<std::string> loadIconText(const platform::Image& image, bool unicode) {
   std::vector<std::string> lines;
-  std::ifstream in(image.directory / (image.name + ".txt"));
+  const TextFileContent file = readTextFile(image.directory / (image.name + ".txt"));
   // An icon wider than a few widgets would push everything else off the bar.
   constexpr int widest = 16;
-  for (std::string line; lines.size() < StatusItemPicture::rows && std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string_view rest = file.text;
+  while (lines.size() < StatusItemPicture::rows && !rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
     lines.push_back(utf8Prefix(line, widest));
   }
   while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();

@@ -4,8 +4,6 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
-#include <iostream>
-
 namespace velmora::linux_platform {
 
 namespace {
@@ -77,8 +75,6 @@ void OutputCapture::drain(Stream& stream) {
 
 OutputCapture::~OutputCapture() {
   std::fflush(stdout);
-  std::cout.flush();
-  std::cerr.flush();
   for (auto& stream : streams_) {
     stream->source.reset();
     drain(*stream);
@@ -87,9 +83,6 @@ OutputCapture::~OutputCapture() {
     ::close(stream->pipe);
     writeAll(stream->fd, stream->kept);
   }
-  // A write that met a full pipe marked the stream as failed; it works again now.
-  std::cout.clear();
-  std::cerr.clear();
   if (terminal_) std::fclose(terminal_);
 }
 

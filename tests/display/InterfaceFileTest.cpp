@@ -206,7 +206,7 @@ TEST(InterfaceFile, FaultyFilesGiveNothingAndOneLineNamingFileAndFault) {
     // Nothing is made from a file with a fault anywhere in it.
     EXPECT_TRUE(log.empty());
     const std::string path = (folder.path() / "Tree.json").string();
-    EXPECT_EQ(loaded.errors.find("interface file \"" + path + "\": "), 0u) << loaded.errors;
+    EXPECT_EQ(loaded.errors.find("velmora: interface file \"" + path + "\": "), 0u) << loaded.errors;
     EXPECT_NE(loaded.errors.find(c.fault), std::string::npos) << loaded.errors;
     EXPECT_EQ(std::count(loaded.errors.begin(), loaded.errors.end(), '\n'), 1) << loaded.errors;
   }

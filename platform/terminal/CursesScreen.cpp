@@ -1,6 +1,7 @@
 #include "platform/terminal/CursesScreen.h"
 
 #include <langinfo.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -55,11 +56,20 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   // them (keypad transmit mode, mouse reporting).
   keypad(stdscr, TRUE);
   curs_set(0);
+  // The cursor is hidden, so an update may leave it where it stopped instead of
+  // moving it back: one cursor motion fewer each time.
+  leaveok(stdscr, TRUE);
   // Each update is a few cells; asking the input for pending keys first costs
   // a system call every time and saves nothing.
   typeahead(-1);
   mousemask(BUTTON1_PRESSED, nullptr);
   opened->setUpColors();
+  // Until a screen has been left once and resumed, ncurses sends what it has
+  // after every cursor movement: several writes to the terminal per update,
+  // each waking it. Leaving and resuming now, before anything is drawn, makes
+  // every update one write.
+  endwin();
+  doupdate();
   return opened;
 }
 
@@ -114,7 +124,12 @@ void CursesScreen::keepRows(int rows) {
   rows = std::clamp(rows, 1, terminalRows_);
   // resize_term, unlike resizeterm, takes the kept rows as still showing what
   // was drawn, so nothing is sent again.
-  if (rows != LINES) resize_term(rows, COLS);
+  if (rows == LINES) return;
+  const bool shrinking = rows < LINES;
+  resize_term(rows, COLS);
+  // The rows given up (a whole terminal's at start, an open menu's) leave
+  // free pages between live blocks, which malloc keeps resident until asked.
+  if (shrinking) malloc_trim(0);
 }
 
 void CursesScreen::clear() { werase(stdscr); }

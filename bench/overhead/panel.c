@@ -8,8 +8,9 @@
  *                        as waybar does
  *
  * On SIGUSR1 it prints one line of totals so far: the signals the items sent,
- * the reads and the payload bytes those reads carried (the bytes of every
- * value in the replies: pixmap data, strings, numbers). The harness reads the
+ * the bursts they came in (signals less than 100 ms apart: one change), the
+ * reads and the payload bytes those reads carried (the bytes of every value in
+ * the replies: pixmap data, strings, numbers). The harness reads the
  * line at the start and end of each window. SIGTERM ends it. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -35,7 +36,8 @@ static sd_bus* bus;
 static int everySignal;
 static struct item items[MAX_ITEMS];
 static int itemCount;
-static unsigned long long signals, reads, bytes;
+static unsigned long long signals, bursts, reads, bytes;
+static uint64_t lastSignal;
 
 /* The payload bytes of everything left in the current container of `m`. */
 static int countValues(sd_bus_message* m, unsigned long long* total) {
@@ -92,6 +94,10 @@ static int onItemSignal(sd_bus_message* signal, void* userdata, sd_bus_error* er
   const char* member = sd_bus_message_get_member(signal);
   if (!member || (strncmp(member, "New", 3) != 0 && strncmp(member, "XAyatanaNew", 11) != 0)) return 0;
   signals++;
+  uint64_t now = 0;
+  sd_event_now(sd_bus_get_event(bus), CLOCK_MONOTONIC, &now);
+  if (bursts == 0 || now - lastSignal > 100000) bursts++;
+  lastSignal = now;
   if (everySignal) readItem(userdata);
   return 0;
 }
@@ -159,7 +165,7 @@ static int onTotals(sd_event_source* source, const struct signalfd_siginfo* info
   (void)source;
   (void)info;
   (void)userdata;
-  printf("signals %llu reads %llu bytes %llu\n", signals, reads, bytes);
+  printf("signals %llu bursts %llu reads %llu bytes %llu\n", signals, bursts, reads, bytes);
   fflush(stdout);
   return 0;
 }

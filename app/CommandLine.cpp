@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <ostream>
 #include <string_view>
 
 namespace velmora::app {
@@ -20,20 +19,15 @@ constexpr std::string_view help =
 
 }  // namespace
 
-std::optional<int> handleCommandLine(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+std::optional<CommandLineAnswer> handleCommandLine(int argc, const char* const argv[]) {
   if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
-  if (argc == 2 && argument == "--help") {
-    out << usage << help;
-    return 0;
-  }
-  if (argc == 2 && argument == "--version") {
-    out << "velmora " VELMORA_VERSION "\n";
-    return 0;
-  }
+  if (argc == 2 && argument == "--help") return CommandLineAnswer{0, std::string(usage).append(help), {}};
+  if (argc == 2 && argument == "--version") return CommandLineAnswer{0, "velmora " VELMORA_VERSION "\n", {}};
   const std::string_view unexpected = argc == 2 || (argument != "--help" && argument != "--version") ? argument : argv[2];
-  err << "velmora: unrecognised argument '" << unexpected << "'\n" << usage;
-  return 2;
+  std::string err = "velmora: unrecognised argument '";
+  err.append(unexpected).append("'\n").append(usage);
+  return CommandLineAnswer{2, {}, std::move(err)};
 }
 
 }  // namespace velmora::app

@@ -92,7 +92,11 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto status = app::handleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
+  if (const auto answer = app::handleCommandLine(argc, argv)) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    return answer->status;
+  }
   // Then the loop takes SIGINT and SIGTERM, so every later part ends in order.
   EventLoop loop;
   SessionBus bus;

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,14 @@ TEST_P(CommandLineTest, TakesOnlyHelpAndVersion) {
   std::vector<const char*> argv{"/usr/lib/velmora/Velmora.app/Contents/MacOS/Velmora"};
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   argv.push_back(nullptr);
-  std::ostringstream out, err;
-  EXPECT_EQ(handleCommandLine(static_cast<int>(argv.size() - 1), argv.data(), out, err), c.status);
-  EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
-  EXPECT_EQ(err.str().substr(0, c.err.size()), c.err);
-  EXPECT_EQ(out.str().empty(), c.out.empty()) << out.str();
-  EXPECT_EQ(err.str().empty(), c.err.empty()) << err.str();
+  const auto answer = handleCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  EXPECT_EQ(answer ? std::optional<int>(answer->status) : std::nullopt, c.status);
+  const std::string out = answer ? answer->out : "";
+  const std::string err = answer ? answer->err : "";
+  EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+  EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+  EXPECT_EQ(out.empty(), c.out.empty()) << out;
+  EXPECT_EQ(err.empty(), c.err.empty()) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

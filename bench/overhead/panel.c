@@ -7,6 +7,10 @@
  *                        New* signal it sends, and once when it registers,
  *                        as waybar does
  *
+ * It also owns a host's name, as panels do. A last argument renames the
+ * process (panel every-signal waybar): items that tell panels apart by the
+ * program that shows them then see that panel.
+ *
  * On SIGUSR1 it prints one line of totals so far: the signals the items sent,
  * the bursts they came in (signals less than 100 ms apart: one change), the
  * reads and the payload bytes those reads carried (the bytes of every value in
@@ -176,11 +180,12 @@ static int fail(const char* what, int r) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (strcmp(argv[1], "each-second") != 0 && strcmp(argv[1], "every-signal") != 0)) {
-    fprintf(stderr, "usage: panel each-second|every-signal\n");
+  if (argc < 2 || argc > 3 || (strcmp(argv[1], "each-second") != 0 && strcmp(argv[1], "every-signal") != 0)) {
+    fprintf(stderr, "usage: panel each-second|every-signal [process-name]\n");
     return 2;
   }
   everySignal = strcmp(argv[1], "every-signal") == 0;
+  if (argc == 3) prctl(PR_SET_NAME, argv[2]);
   /* A harness that dies without ending the panel still takes it along. */
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   sigset_t mask;
@@ -201,6 +206,9 @@ int main(int argc, char** argv) {
   if ((r = sd_bus_add_object_vtable(bus, NULL, "/StatusNotifierWatcher", WATCHER, watcherVtable, NULL)) < 0)
     return fail("watcher object", r);
   if ((r = sd_bus_request_name(bus, WATCHER, 0)) < 0) return fail("watcher name", r);
+  char host[64];
+  snprintf(host, sizeof host, "org.kde.StatusNotifierHost-%d-1", (int)getpid());
+  if ((r = sd_bus_request_name(bus, host, 0)) < 0) return fail("host name", r);
   if (!everySignal) {
     uint64_t now;
     sd_event_now(event, CLOCK_MONOTONIC, &now);

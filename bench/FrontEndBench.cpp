@@ -45,10 +45,18 @@ void TrayRedraw(benchmark::State& state) {
   platform::StatusItem item(84);
   item.button()->addSubview(display.view);
   const linux_platform::StatusItemRenderer renderer(platform::Appearance::Dark);
+  std::size_t pixmapBytes = 0;
   for (auto _ : state) {
     display.nextFigure();
-    for (const auto& surface : renderer.render(item)) benchmark::DoNotOptimize(surface.toPixmap());
+    pixmapBytes = 0;
+    for (const auto& surface : renderer.render(item)) {
+      const linux_platform::Pixmap pixmap = surface.toPixmap();
+      pixmapBytes += pixmap.argb.size();
+      benchmark::DoNotOptimize(pixmap);
+    }
   }
+  // What every read of the item's icon carries.
+  state.counters["pixmap_bytes"] = static_cast<double>(pixmapBytes);
 }
 BENCHMARK(TrayRedraw);
 

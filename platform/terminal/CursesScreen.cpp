@@ -134,11 +134,9 @@ void CursesScreen::keepRows(int rows) {
 
 void CursesScreen::clear() { werase(stdscr); }
 
-void CursesScreen::clearRows(int first, int count) {
-  for (int row = std::max(0, first); row < first + count && row < LINES; ++row) {
-    wmove(stdscr, row, 0);
-    wclrtoeol(stdscr);
-  }
+void CursesScreen::clearCells(int row, int column, int count) {
+  if (row < 0 || column < 0 || row >= LINES || column >= COLS || count <= 0) return;
+  mvhline(row, column, ' ', std::min(count, COLS - column));
 }
 
 void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {

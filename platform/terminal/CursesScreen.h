@@ -39,8 +39,8 @@ class CursesScreen {
   int rows() const;
 
   void clear();
-  // Blanks `count` whole rows from `first`, leaving the rest as drawn.
-  void clearRows(int first, int count);
+  // Blanks `count` cells of `row` from `column`.
+  void clearCells(int row, int column, int count);
   void drawText(int row, int column, std::string_view text, platform::Color color, bool bold);
   void drawHint(int row, int column, std::string_view text);
   void drawRule(int row);

@@ -192,44 +192,59 @@ std::vector<StatusItemPicture> TerminalStatusBar::pictures() {
   return result;
 }
 
+// The runs of every item where they go on the screen. One row high, the bar
+// shows each item's lower row (the figures) in it.
+std::vector<TextRun> TerminalStatusBar::placedRuns() const {
+  const bool oneRow = screen_->terminalRows() < StatusItemPicture::rows;
+  std::vector<TextRun> placed;
+  for (std::size_t i = 0; i < drawn_.size(); ++i) {
+    const int left = itemLeft(i);
+    const auto& runs = drawn_[i].runs();
+    const bool hasLowerRow = std::any_of(runs.begin(), runs.end(), [](const TextRun& run) { return run.row > 0; });
+    for (TextRun run : runs) {
+      if (oneRow) {
+        if (run.row != (hasLowerRow ? 1 : 0)) continue;
+        run.row = 0;
+      }
+      run.column += left;
+      placed.push_back(std::move(run));
+    }
+  }
+  return placed;
+}
+
 void TerminalStatusBar::redraw() {
   auto now = pictures();
   // A change that leaves every item looking the same sends nothing.
   if (!layoutChanged_ && now == drawn_) return;
-  // Items that keep their widths keep everything below them in place (the rule,
-  // an open menu), so only their rows are drawn again.
+  // Items that keep their widths keep everything around them in place (the
+  // titles, the rule, an open menu), so only the runs that changed are drawn
+  // again: the cells of those that went blanked, those that came drawn.
   const bool barOnly = !layoutChanged_ && sameWidths(now, drawn_);
   layoutChanged_ = false;
+  const std::vector<TextRun> before = barOnly ? placedRuns() : std::vector<TextRun>{};
   drawn_ = std::move(now);
+  const std::vector<TextRun> after = placedRuns();
+  auto drawn = [](const std::vector<TextRun>& runs, const TextRun& run) {
+    return std::find(runs.begin(), runs.end(), run) != runs.end();
+  };
 
   // Below the bar and its rule only an open menu is drawn. A menu keeps the
   // whole terminal, so a click anywhere reaches it.
   const int rowsInUse = open_ ? screen_->terminalRows() : StatusItemPicture::rows + 1;
   if (barOnly) {
-    screen_->clearRows(0, StatusItemPicture::rows);
+    for (const auto& run : before)
+      if (!drawn(after, run)) screen_->clearCells(run.row, run.column, utf8Columns(run.text));
   } else {
     // Rows given up are first drawn blank (a closed menu), rows taken back are blank.
     screen_->keepRows(std::max(rowsInUse, screen_->rows()));
     screen_->clear();
+    const int firstItem = drawn_.empty() ? screen_->columns() : itemLeft(drawn_.size() - 1);
+    if (1 + utf8Columns(appName) + 1 <= firstItem) screen_->drawText(0, 1, appName, platform::Color::Label, true);
+    if (1 + utf8Columns(hint) + 2 <= firstItem) screen_->drawHint(1, 1, hint);
   }
-  // One row high, the bar shows each item's lower row (the figures) in it.
-  const bool oneRow = screen_->terminalRows() < StatusItemPicture::rows;
-  const int firstItem = drawn_.empty() ? screen_->columns() : itemLeft(drawn_.size() - 1);
-  if (1 + utf8Columns(appName) + 1 <= firstItem) screen_->drawText(0, 1, appName, platform::Color::Label, true);
-  if (1 + utf8Columns(hint) + 2 <= firstItem) screen_->drawHint(1, 1, hint);
-  for (std::size_t i = 0; i < drawn_.size(); ++i) {
-    const int left = itemLeft(i);
-    const auto& runs = drawn_[i].runs();
-    const bool hasLowerRow = std::any_of(runs.begin(), runs.end(), [](const TextRun& run) { return run.row > 0; });
-    for (const auto& run : runs) {
-      int row = run.row;
-      if (oneRow) {
-        if (row != (hasLowerRow ? 1 : 0)) continue;
-        row = 0;
-      }
-      screen_->drawText(row, left + run.column, run.text, run.color, run.bold);
-    }
-  }
+  for (const auto& run : after)
+    if (!barOnly || !drawn(before, run)) screen_->drawText(run.row, run.column, run.text, run.color, run.bold);
   if (!barOnly) {
     screen_->drawRule(StatusItemPicture::rows);
     if (open_) screen_->drawMenu(*open_->menu, menuFrame(), open_->selection);

@@ -66,6 +66,7 @@ class TerminalStatusBar : public platform::StatusBar {
   void setNeedsLayout();
   void redraw();
   std::vector<StatusItemPicture> pictures();
+  std::vector<TextRun> placedRuns() const;
   int itemLeft(std::size_t index) const;
   MenuFrame menuFrame() const;
   void handleKey(InputEvent::Kind key);

@@ -1,7 +1,8 @@
 // Shows a status item with two widgets and a small menu in the terminal bar,
 // so tests can drive the bar under tmux without the rest of Velmora.
 // Usage: terminal_bar_driver PICK_LOG ICON_FOLDER
-// Every picked item's title is appended to PICK_LOG.
+// Every picked item's title is appended to PICK_LOG. Each SIGUSR1 gives the
+// first widget its next figure: 100%, 5%, 11% and round again.
 #include <signal.h>
 
 #include <cstdio>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   sd_event* event = nullptr;
   if (sd_event_default(&event) < 0) return 2;
@@ -52,9 +54,20 @@ int main(int argc, char** argv) {
     }
     auto item = bar->statusItemWithLength(56);
     auto stack = std::make_shared<StackView>(Rect{{0, 0}, {56, 22}});
+    auto first = widget("One", "11%");
     auto second = widget("Two", "22%");
-    stack->addSubview(widget("One", "11%"));
+    stack->addSubview(first);
     stack->addSubview(second);
+    const auto figure = std::static_pointer_cast<TextField>(first->subviews().back());
+    sd_event_add_signal(
+        event, nullptr, SIGUSR1,
+        [](sd_event_source*, const struct signalfd_siginfo*, void* label) {
+          auto& field = *static_cast<TextField*>(label);
+          const std::string& now = field.stringValue();
+          field.setStringValue(now == "11%" ? "100%" : now == "100%" ? "5%" : "11%");
+          return 0;
+        },
+        figure.get());
     item->button()->addSubview(stack);
 
     auto menu = std::make_shared<Menu>();

@@ -131,6 +131,20 @@ TEST_F(TerminalBar, RedrawsWhatTheItemShows) {
   EXPECT_EQ(row(0).substr(96), "<V>");
 }
 
+// A figure that changes within its widget is drawn again alone: each new text
+// in its place, nothing of a longer one before it left over.
+TEST_F(TerminalBar, AChangedFigureLeavesNothingOfTheOldOneBehind) {
+  const std::string shown[] = {"  100%    22%", "   5%     22%", "  11%     22%"};
+  for (const auto& expected : shown) {
+    ::kill(pid, SIGUSR1);
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) {
+      return lines(s).size() >= 2 && lines(s)[1].substr(83) == expected;
+    })) << tmux->capture();
+    EXPECT_EQ(row(0).substr(83), "  One     Two");
+    EXPECT_EQ(row(1).substr(0, 21), " click or Enter: menu");
+  }
+}
+
 TEST_F(TerminalBar, ResizingRedrawsAtTheNewRightEnd) {
   tmux->resize(60, 20);
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) {

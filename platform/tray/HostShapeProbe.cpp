@@ -1,9 +1,9 @@
 #include "platform/tray/HostShapeProbe.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 
+#include "platform/linux/files/TextFile.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
 #include "platform/tray/WatcherRegistration.h"
@@ -35,9 +35,8 @@ std::string ownerProgram(sd_bus* bus, const std::string& name) {
   BusMessage reply(raw);
   std::uint32_t pid = 0;
   if (sd_bus_message_read(raw, "u", &pid) < 0 || pid == 0) return {};
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string program;
-  std::getline(comm, program);
+  std::string program = readTextFile("/proc/" + std::to_string(pid) + "/comm").text;
+  program.resize(std::min(program.find('\n'), program.size()));
   return program;
 }
 

@@ -33,14 +33,15 @@ TEST_P(ProgramFootprint, CarriesItsShareOfTheCppRuntimeAndNoStreams) {
   ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
   EXPECT_EQ(dynamic.find("libstdc++"), std::string::npos) << dynamic;
   const std::string symbols = toolOutput({NM, GetParam().path});
-  ASSERT_NE(symbols.find(" main"), std::string::npos);
+  ASSERT_NE(symbols.find(" T "), std::string::npos) << symbols.substr(0, 200);
   // std::ios_base::Init::Init(), which every use of <iostream> runs at start.
   EXPECT_EQ(symbols.find("_ZNSt8ios_base4InitC"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ProgramFootprint,
                          ::testing::Values(Program{"Velmora", VELMORA_EXECUTABLE},
-                                           Program{"launcher", LAUNCHER_EXECUTABLE}),
+                                           Program{"launcher", LAUNCHER_EXECUTABLE},
+                                           Program{"TrayModule", TRAY_MODULE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

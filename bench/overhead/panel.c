@@ -4,8 +4,9 @@
  *
  *   panel each-second    the item's IconPixmap once a second
  *   panel every-signal   all of the item's properties (GetAll) after every
- *                        New* signal it sends, and once when it registers,
- *                        as waybar does
+ *                        New* signal it sends, and once when it registers
+ *   panel each-burst     the same once a burst of signals is over (10 ms
+ *                        after its last one), as waybar 0.9 does
  *
  * It also owns a host's name, as panels do. A last argument renames the
  * process (panel every-signal waybar): items that tell panels apart by the
@@ -37,7 +38,8 @@ struct item {
 };
 
 static sd_bus* bus;
-static int everySignal;
+static int everySignal, eachBurst;
+static sd_event_source* burstOver;
 static struct item items[MAX_ITEMS];
 static int itemCount;
 static unsigned long long signals, bursts, reads, bytes;
@@ -84,7 +86,7 @@ static int onReply(sd_bus_message* reply, void* userdata, sd_bus_error* error) {
 }
 
 static void readItem(const struct item* item) {
-  int r = everySignal ? sd_bus_call_method_async(bus, NULL, item->service, item->path,
+  int r = everySignal || eachBurst ? sd_bus_call_method_async(bus, NULL, item->service, item->path,
                                                  "org.freedesktop.DBus.Properties", "GetAll", onReply, NULL, "s",
                                                  ITEM_INTERFACE)
                       : sd_bus_call_method_async(bus, NULL, item->service, item->path,
@@ -103,6 +105,18 @@ static int onItemSignal(sd_bus_message* signal, void* userdata, sd_bus_error* er
   if (bursts == 0 || now - lastSignal > 100000) bursts++;
   lastSignal = now;
   if (everySignal) readItem(userdata);
+  if (eachBurst) {
+    sd_event_source_set_userdata(burstOver, userdata);
+    sd_event_source_set_time(burstOver, now + 10000);
+    sd_event_source_set_enabled(burstOver, SD_EVENT_ONESHOT);
+  }
+  return 0;
+}
+
+static int onBurstOver(sd_event_source* source, uint64_t usec, void* userdata) {
+  (void)source;
+  (void)usec;
+  readItem(userdata);
   return 0;
 }
 
@@ -121,7 +135,7 @@ static int registerItem(sd_bus_message* call, void* userdata, sd_bus_error* erro
   r = sd_bus_match_signal(bus, NULL, sender, item->path, ITEM_INTERFACE, NULL, onItemSignal, item);
   if (r < 0) fprintf(stderr, "panel: cannot follow %s: %s\n", item->service, strerror(-r));
   sd_bus_emit_signal(bus, "/StatusNotifierWatcher", WATCHER, "StatusNotifierItemRegistered", "s", name);
-  if (everySignal) readItem(item);
+  if (everySignal || eachBurst) readItem(item);
   return sd_bus_reply_method_return(call, "");
 }
 
@@ -180,11 +194,14 @@ static int fail(const char* what, int r) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || (strcmp(argv[1], "each-second") != 0 && strcmp(argv[1], "every-signal") != 0)) {
-    fprintf(stderr, "usage: panel each-second|every-signal [process-name]\n");
+  if (argc < 2 || argc > 3 ||
+      (strcmp(argv[1], "each-second") != 0 && strcmp(argv[1], "every-signal") != 0 &&
+       strcmp(argv[1], "each-burst") != 0)) {
+    fprintf(stderr, "usage: panel each-second|every-signal|each-burst [process-name]\n");
     return 2;
   }
   everySignal = strcmp(argv[1], "every-signal") == 0;
+  eachBurst = strcmp(argv[1], "each-burst") == 0;
   if (argc == 3) prctl(PR_SET_NAME, argv[2]);
   /* A harness that dies without ending the panel still takes it along. */
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -209,7 +226,10 @@ int main(int argc, char** argv) {
   char host[64];
   snprintf(host, sizeof host, "org.kde.StatusNotifierHost-%d-1", (int)getpid());
   if ((r = sd_bus_request_name(bus, host, 0)) < 0) return fail("host name", r);
-  if (!everySignal) {
+  if (eachBurst &&
+      (r = sd_event_add_time(event, &burstOver, CLOCK_MONOTONIC, UINT64_MAX, 0, onBurstOver, NULL)) < 0)
+    return fail("timer", r);
+  if (!everySignal && !eachBurst) {
     uint64_t now;
     sd_event_now(event, CLOCK_MONOTONIC, &now);
     if ((r = sd_event_add_time(event, NULL, CLOCK_MONOTONIC, now + 1000000, 0, onSecond, NULL)) < 0)

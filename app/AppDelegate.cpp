@@ -38,7 +38,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (launcherFound) {
     const auto mainAppBundleId = services_.mainBundle.bundleIdentifier();
     if (!mainAppBundleId) {
-      launchFailure_ = "Velmora: the bundle " + services_.mainBundle.bundlePath().string() +
+      launchFailure_ = "the bundle " + services_.mainBundle.bundlePath().string() +
                        " has no identifier, so the login launcher cannot be told to quit";
       services_.application.terminate();
       return;

@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
   const auto trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);
   if (delegate->launchFailure()) {
-    std::fprintf(stderr, "%s\n", delegate->launchFailure()->c_str());
+    platform::reportError(*delegate->launchFailure());
     return 1;
   }
   return status;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/interface_file/ObjectDecoder.h"
 #include "platform/interface_file/InterfaceFileParser.h"
+#include "platform/interface_file/ObjectDecoder.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::platform {

@@ -1,9 +1,10 @@
 #include "platform/services/StandardUserDefaults.h"
 
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <string>
+
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::platform {
 
@@ -32,7 +33,7 @@ void setStandardUserDefaults(UserDefaults& defaults) { chosen.store(&defaults, s
 UserDefaults& standardUserDefaults() {
   if (UserDefaults* defaults = chosen.load(std::memory_order_acquire)) return *defaults;
   static UserDefaults* const runOnly = [] {
-    std::fputs("No settings storage was chosen; choices last for this run only.\n", stderr);
+    reportError("no settings storage was chosen; choices last for this run only");
     return new RunOnlyUserDefaults;
   }();
   return *runOnly;

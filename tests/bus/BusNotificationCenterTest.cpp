@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -167,6 +169,43 @@ TEST_F(BusNotificationCenterTest, TwoProgramsInTheirBundlesExchangeKillLauncher)
   EXPECT_EQ(launcherProcess.standardOutput(), "Owned org.test.Launcher\nobserving\nnotified killLauncher org.test.Main\n");
   EXPECT_EQ(mainProcess.standardOutput(), "Owned org.test.Main\nfound org.test.Launcher\nposted\n");
 }
+
+// A bus that takes fewer match rules than observing needs: the observer is
+// refused, with one line naming the match the bus would not take and why.
+struct RefusedMatch {
+  const char* name;
+  const char* matchRules;  // the most the bus takes from one connection
+  const char* object;
+  const char* said;
+  friend void PrintTo(const RefusedMatch& c, std::ostream* out) { *out << c.name; }
+};
+
+class RefusedMatchTest : public ::testing::TestWithParam<RefusedMatch> {};
+
+TEST_P(RefusedMatchTest, ObservingFailsAndSaysWhichMatch) {
+  const auto& c = GetParam();
+  testing::TempHome home;
+  testing::PrivateSessionBus daemon(std::string(R"(<limit name="max_match_rules_per_connection">)") + c.matchRules +
+                                    "</limit>");
+  SessionBus bus;
+  ASSERT_NE(bus.get(), nullptr);
+  BusNotificationCenter center(bus);
+  ::testing::internal::CaptureStderr();
+  const bool observing = center.addObserver(
+      nullptr, [] {}, "killLauncher", c.object);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(observing);
+  EXPECT_EQ(errors, std::string("velmora: ") + c.said + ": " + std::strerror(ENOBUFS) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, RefusedMatchTest,
+                         ::testing::Values(RefusedMatch{"OwnerOfABundleIdentifier", "0", "org.test.App",
+                                                        "cannot add the NameOwnerChanged match"},
+                                           RefusedMatch{"NotificationOfABundleIdentifier", "1", "org.test.App",
+                                                        "cannot add the killLauncher notification match"},
+                                           RefusedMatch{"NotificationOfAText", "0", "any text",
+                                                        "cannot add the killLauncher notification match"}),
+                         testing::caseName);
 
 TEST(BusNameTest, RecognisesBundleIdentifiers) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -64,8 +65,15 @@ TEST_F(SessionBusTest, TheNameIsFreeAgainOnceItsOwnerEnds) {
 
 TEST_F(SessionBusTest, ARefusedNameIsNotReportedAsOwned) {
   SessionBus bus;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(bus.requestName("not a bus name"), NameRequest::NoBus);
   EXPECT_EQ(bus.requestName("org.freedesktop.DBus"), NameRequest::NoBus);
+  // Each refusal says so, with the name.
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.find("velmora: cannot take the name not a bus name on the session bus: "), 0u) << errors;
+  EXPECT_NE(errors.find("\nvelmora: cannot take the name org.freedesktop.DBus on the session bus: "), std::string::npos)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
 }
 
 TEST_F(SessionBusTest, ABusThatGoesAwayLeavesEverythingQuietAndTheLoopRunning) {

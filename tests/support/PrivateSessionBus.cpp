@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,7 +18,20 @@ extern char** environ;
 
 namespace velmora::testing {
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus() { start("--session"); }
+
+PrivateSessionBus::PrivateSessionBus(std::string_view settings) : configDir_(std::in_place) {
+  const auto config = configDir_->path() / "session.conf";
+  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n  "
+                        << settings << "\n</busconfig>\n";
+  start("--config-file=" + config.string());
+}
+
+void PrivateSessionBus::start(const std::string& configOption) {
+  // Copied before the fork: the child allocates nothing.
+  std::string a1 = configOption;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   // The daemon ends with the test even when the test dies without cleaning up, and
@@ -36,9 +50,8 @@ PrivateSessionBus::PrivateSessionBus() {
       fcntl(3, F_SETFD, 0);
     else
       dup2(fds[1], 3);
-    char a0[] = "/usr/bin/dbus-daemon", a1[] = "--session", a2[] = "--nofork", a3[] = "--nopidfile",
-         a4[] = "--print-address=3";
-    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+    char a0[] = "/usr/bin/dbus-daemon", a2[] = "--nofork", a3[] = "--nopidfile", a4[] = "--print-address=3";
+    char* argv[] = {a0, a1.data(), a2, a3, a4, nullptr};
     execve(argv[0], argv, environ);
     _exit(127);
   }

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "tests/support/TempDir.h"
 
 namespace velmora::testing {
 
@@ -13,6 +16,10 @@ namespace velmora::testing {
 class PrivateSessionBus {
  public:
   PrivateSessionBus();
+  // A daemon whose configuration is the standard session one followed by
+  // `settings`, bus configuration elements such as
+  // <limit name="max_match_rules_per_connection">0</limit>.
+  explicit PrivateSessionBus(std::string_view settings);
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -23,6 +30,9 @@ class PrivateSessionBus {
   void stop();
 
  private:
+  void start(const std::string& configOption);
+
+  std::optional<TempDir> configDir_;
   pid_t pid_ = -1;
   std::string address_;
   std::optional<std::string> savedAddress_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/linux/bus/NameOwnerMatch.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -39,9 +40,12 @@ bool BusNotificationCenter::isBusName(const std::string& object) {
 void BusNotificationCenter::postNotification(const std::string& name, const std::string& object) {
   sd_bus* bus = bus_.get();
   if (!bus) return;
-  if (sd_bus_emit_signal(bus, kPath, kInterface, kMember, "ss", name.c_str(), object.c_str()) < 0) return;
+  if (const int r = sd_bus_emit_signal(bus, kPath, kInterface, kMember, "ss", name.c_str(), object.c_str()); r < 0) {
+    platform::reportErrno(r, "cannot send the " + name + " notification");
+    return;
+  }
   // Out now, so it is not lost if the poster quits before its loop runs again.
-  sd_bus_flush(bus);
+  if (const int r = sd_bus_flush(bus); r < 0) platform::reportErrno(r, "cannot send the " + name + " notification");
 }
 
 bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::function<void()> callback,
@@ -61,7 +65,9 @@ bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::fun
   // Name and object are compared on arrival rather than in the match rule, so any
   // text works without match-rule quoting; notifications are rare.
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_match_signal(bus, &slot, nullptr, kPath, kInterface, kMember, onNotification, &registration) < 0) {
+  if (const int r = sd_bus_match_signal(bus, &slot, nullptr, kPath, kInterface, kMember, onNotification, &registration);
+      r < 0) {
+    platform::reportErrno(r, "cannot add the " + name + " notification match");
     registrations_.pop_back();
     return false;
   }
@@ -76,7 +82,10 @@ bool BusNotificationCenter::watchOwner(Registration& registration) {
   sd_bus* bus = bus_.get();
   const std::string rule = nameOwnerChangedMatch(registration.object);
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_match(bus, &slot, rule.c_str(), onOwnerChanged, &registration) < 0) return false;
+  if (const int r = sd_bus_add_match(bus, &slot, rule.c_str(), onOwnerChanged, &registration); r < 0) {
+    platform::reportErrno(r, "cannot add the NameOwnerChanged match");
+    return false;
+  }
   registration.ownerWatch.reset(slot);
 
   // The watch is in place before asking, so no change after the answer is missed.

@@ -35,11 +35,17 @@ std::vector<platform::RunningApplication> BusWorkspace::runningApplications() {
   sd_bus* bus = bus_.get();
   if (!bus) return running;
   sd_bus_message* raw = nullptr;
-  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-                         nullptr, &raw, "") < 0)
+  int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                             nullptr, &raw, "");
+  if (r < 0) {
+    platform::reportErrno(r, "cannot list the names on the session bus");
     return running;
+  }
   const BusMessage reply(raw);
-  if (sd_bus_message_enter_container(reply.get(), 'a', "s") <= 0) return running;
+  if (r = sd_bus_message_enter_container(reply.get(), 'a', "s"); r <= 0) {
+    if (r < 0) platform::reportErrno(r, "cannot read the names on the session bus");
+    return running;
+  }
   const char* name = nullptr;
   while (sd_bus_message_read(reply.get(), "s", &name) > 0) {
     const std::string_view n(name);

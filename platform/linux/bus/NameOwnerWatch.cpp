@@ -1,5 +1,6 @@
 #include "platform/linux/bus/NameOwnerWatch.h"
 
+#include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -7,9 +8,7 @@ namespace velmora::linux_platform {
 NameOwnerWatch::NameOwnerWatch(sd_bus* bus, const std::string& name, std::function<void(bool owned)> changed)
     : changed_(std::move(changed)) {
   if (!bus) return;
-  const std::string match = "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                            "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-                            name + "'";
+  const std::string match = nameOwnerChangedMatch(name);
   sd_bus_slot* slot = nullptr;
   // Asynchronous: the bus takes the match in order with later calls, and nothing waits.
   const int r = sd_bus_add_match_async(bus, &slot, match.c_str(), &NameOwnerWatch::ownerChanged, nullptr, this);

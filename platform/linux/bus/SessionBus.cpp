@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/services/ErrorReport.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -35,9 +37,15 @@ SessionBus::SessionBus() {
   if (sd_bus_open_user(&raw) < 0) return;
   // Until it is ready, closed without a flush: that would wait for a silent peer.
   std::unique_ptr<sd_bus, Released<sd_bus_close_unref>> bus(raw);
-  if (!waitUntilReady(raw) || sd_bus_set_method_call_timeout(raw, kMethodCallTimeoutUsec) < 0 ||
-      sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL) < 0)
+  if (!waitUntilReady(raw)) return;
+  if (const int r = sd_bus_set_method_call_timeout(raw, kMethodCallTimeoutUsec); r < 0) {
+    platform::reportErrno(r, "cannot set the session bus's call timeout");
     return;
+  }
+  if (const int r = sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL); r < 0) {
+    platform::reportErrno(r, "cannot attach the session bus to the main loop");
+    return;
+  }
   bus_.reset(bus.release());
 }
 
@@ -48,6 +56,7 @@ SessionBus::NameRequest SessionBus::requestName(const std::string& bundleId) {
   const int r = sd_bus_request_name(bus_.get(), bundleId.c_str(), 0);
   if (r > 0 || r == -EALREADY) return NameRequest::Owned;
   if (r == -EEXIST) return NameRequest::AlreadyOwned;
+  platform::reportErrno(r, "cannot take the name " + bundleId + " on the session bus");
   return NameRequest::NoBus;
 }
 

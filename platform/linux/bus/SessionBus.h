@@ -11,6 +11,7 @@ namespace velmora::linux_platform {
 // The program's connection to the user's session bus, served by the thread's
 // default sd-event loop. Without a session bus the connection is simply absent:
 // nothing waits, nothing is printed, and every user of get() checks for nullptr.
+// A bus that is there but cannot be set up, or refuses a name, is reported.
 class SessionBus {
  public:
   enum class NameRequest {

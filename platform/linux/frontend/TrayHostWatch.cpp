@@ -33,8 +33,11 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
                                     "show the figures. ") +
                         usualFix);
   sd_event_source* timer = nullptr;
-  if (sd_event_add_time_relative(event, &timer, CLOCK_MONOTONIC, notificationDelayUsec, 0,
-                                 &TrayHostWatch::stillWaiting, this) >= 0)
+  if (const int r = sd_event_add_time_relative(event, &timer, CLOCK_MONOTONIC, notificationDelayUsec, 0,
+                                               &TrayHostWatch::stillWaiting, this);
+      r < 0)
+    platform::reportErrno(r, "cannot set the timer of the desktop notification about the missing tray");
+  else
     notificationTimer_.reset(timer);
 }
 
@@ -50,9 +53,12 @@ int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata)
   sd_bus_slot* slot = nullptr;
   // Asked again now, rather than counted from what was seen: a host that came
   // between the first look and the watch starting counts too.
-  if (sd_bus_call_method_async(watch.bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "NameHasOwner", &TrayHostWatch::hostAnswered, userdata, "s",
-                               WatcherRegistration::watcherName) >= 0)
+  if (const int r = sd_bus_call_method_async(watch.bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "NameHasOwner", &TrayHostWatch::hostAnswered,
+                                             userdata, "s", WatcherRegistration::watcherName);
+      r < 0)
+    platform::reportErrno(r, "cannot ask the session bus whether a tray has come");
+  else
     watch.hostQuery_.reset(slot);
   return 0;
 }

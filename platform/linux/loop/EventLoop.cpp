@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/services/ErrorReport.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -37,11 +39,16 @@ class EventLoop::EventTimer : public platform::Timer {
     const auto nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
     // Only exhausted memory makes this fail; such a timer never fires and the loop goes on.
     sd_event_source* source = nullptr;
-    if (sd_event_add_time(event, &source, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
-                          &EventTimer::onTime, this) >= 0) {
-      source_.reset(source);
-      sd_event_source_set_enabled(source, SD_EVENT_ON);  // repeating: moved on at every fire
+    if (const int r = sd_event_add_time(event, &source, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
+                                        &EventTimer::onTime, this);
+        r < 0) {
+      platform::reportErrno(r, "cannot add a timer to the main loop; it never fires");
+      return;
     }
+    source_.reset(source);
+    // Repeating: moved on at every fire.
+    if (const int r = sd_event_source_set_enabled(source, SD_EVENT_ON); r < 0)
+      platform::reportErrno(r, "cannot make a timer repeat; it fires once");
   }
   EventTimer(const EventTimer&) = delete;
   EventTimer& operator=(const EventTimer&) = delete;
@@ -67,7 +74,10 @@ class EventLoop::EventTimer : public platform::Timer {
     std::uint64_t next = scheduled + step;
     if (next <= now) next += ((now - next) / step + 1) * step;
     // A source that cannot be moved on is switched off rather than left due for ever.
-    if (sd_event_source_set_time(source, next) < 0) sd_event_source_set_enabled(source, SD_EVENT_OFF);
+    if (const int r = sd_event_source_set_time(source, next); r < 0) {
+      platform::reportErrno(r, "cannot move a timer on; it stops");
+      sd_event_source_set_enabled(source, SD_EVENT_OFF);
+    }
   }
 
   std::chrono::milliseconds interval_;
@@ -110,7 +120,11 @@ platform::Timer& EventLoop::scheduleRepeating(std::chrono::milliseconds interval
 
 int EventLoop::run() {
   const int r = sd_event_loop(event_.get());
-  return r < 0 ? 1 : r;
+  if (r < 0) {
+    platform::reportErrno(r, "the main loop failed");
+    return 1;
+  }
+  return r;
 }
 
 void EventLoop::stop(int status) { sd_event_exit(event_.get(), status); }

@@ -24,7 +24,7 @@ CpuUsage::CpuUsage(const SamplerServices& services)
 }
 
 void CpuUsage::read() {
-  if (host_.processorLoad(cpuInfo) != platform::hostSuccess) {
+  if (host_.cpuTicks(cpuInfo) != platform::hostSuccess) {
     console_.writeLine("Error KERN_SUCCESS!");
     return;
   }

@@ -41,8 +41,8 @@ TEST(AppLaunch, RunsItsStepsInOrder) {
     std::vector<std::string> expected{"statusItemWithLength 84", "store", "runningApplications",
                                       "setLoginItemEnabled org.velmora.Launcher true"};
     if (c.posts) expected.push_back(killLauncherPost);
-    expected.insert(expected.end(), {"setLength 84", "processorLoad"});
-    EXPECT_EQ(until(world.log.calls, "processorLoad"), expected);
+    expected.insert(expected.end(), {"setLength 84", "cpuTicks"});
+    EXPECT_EQ(until(world.log.calls, "cpuTicks"), expected);
     EXPECT_EQ(std::count(world.log.calls.begin(), world.log.calls.end(), killLauncherPost), c.posts ? 1 : 0);
     EXPECT_EQ(world.log.calls.back(), "setMenu");
     EXPECT_EQ(world.runLoop.timerCount(), 3u) << "the three samplers and their timers";

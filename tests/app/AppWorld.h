@@ -25,9 +25,9 @@ namespace velmora::testing {
 // CPU sampler does, so a test can see when the samplers were made.
 struct LoggingHostCounters : fakes::FakeHostCounters {
   fakes::CallLog* log = nullptr;
-  platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override {
-    log->record("processorLoad");
-    return FakeHostCounters::processorLoad(ticks);
+  platform::HostResult cpuTicks(std::vector<std::uint64_t>& ticks) override {
+    log->record("cpuTicks");
+    return FakeHostCounters::cpuTicks(ticks);
   }
 };
 

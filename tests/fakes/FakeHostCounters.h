@@ -14,7 +14,7 @@ namespace velmora::fakes {
 class FakeHostCounters : public platform::HostCounters {
  public:
   std::optional<std::uint32_t> cpus = 1;
-  // Each processorLoad() takes the next sample; the last one repeats.
+  // Each cpuTicks() takes the next sample; the last one repeats.
   std::deque<std::vector<std::uint64_t>> loadSamples;
   platform::HostResult loadResult = platform::hostSuccess;
   std::uint64_t memoryBytes = 0;
@@ -25,7 +25,7 @@ class FakeHostCounters : public platform::HostCounters {
   int loadCalls = 0;
 
   std::optional<std::uint32_t> cpuCount() override { return cpus; }
-  platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override {
+  platform::HostResult cpuTicks(std::vector<std::uint64_t>& ticks) override {
     ++loadCalls;
     if (loadResult != platform::hostSuccess) return loadResult;
     if (!loadSamples.empty()) {

@@ -42,7 +42,7 @@ TEST_P(StatLineTest, MapsTheKernelStatesOntoFourCounters) {
   proc.write("stat", "cpu  9 9 9 9 9 9 9 9 9 9\n" + GetParam().line + "\nintr 1 2 3\n");
   ProcHostCounters counters(proc.root());
   Ticks ticks;
-  ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+  ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
   ASSERT_GE(ticks.size(), 4u);
   EXPECT_EQ(Ticks(ticks.begin(), ticks.begin() + 4), GetParam().counters);
 }
@@ -67,7 +67,7 @@ TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
   Ticks ticks;
   for (std::uint64_t sample : {1, 2, 3}) {
     proc.write("stat", testing::ProcFixture::statFor(256, sample));
-    ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+    ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
     ASSERT_EQ(ticks.size(), std::size_t{256} * 4);
     for (std::uint64_t cpu = 0; cpu < 256; ++cpu) {
       const Ticks expected = expectedCounters(sample * 1000000 + cpu * 100);
@@ -84,7 +84,7 @@ TEST(ProcHostCountersTest, OfflineCpusReadAsZeros) {
   ASSERT_EQ(counters.cpuCount(), 4u);
   proc.write("stat", "cpu  1 1 1 1\ncpu0 1 2 3 4\ncpu3 9 10 11 12\nintr 0\n");
   Ticks ticks;
-  ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+  ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
   EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 12, 10}));
 }
 
@@ -98,7 +98,7 @@ TEST(ProcHostCountersTest, CpusBeyondThoseTheKernelCanHaveAreSkipped) {
   ASSERT_EQ(counters.cpuCount(), 4u);
   proc.write("stat", "cpu0 1 2 3 4\ncpu4 5 6 7 8\ncpu20000000 1 1 1 1\ncpu99999999999 1 1 1 1\n");
   Ticks ticks;
-  ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+  ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
   EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -134,9 +134,9 @@ TEST(ProcHostCountersTest, ReusesTheCallersBuffer) {
   proc.write("stat", testing::ProcFixture::statFor(64, 1));
   ProcHostCounters counters(proc.root());
   Ticks ticks;
-  ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+  ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
   const auto* storage = ticks.data();
-  ASSERT_EQ(counters.processorLoad(ticks), platform::hostSuccess);
+  ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
   EXPECT_EQ(ticks.data(), storage);
 }
 
@@ -154,7 +154,7 @@ TEST_P(StatErrorTest, AnUnusableFileIsAnErrorWithThePlatformsText) {
   if (c.stat) proc.write("stat", *c.stat);
   ProcHostCounters counters(proc.root());
   Ticks ticks;
-  const auto result = counters.processorLoad(ticks);
+  const auto result = counters.cpuTicks(ticks);
   EXPECT_EQ(result, c.error);
   EXPECT_STREQ(counters.errorText(result), std::strerror(c.error));
 }

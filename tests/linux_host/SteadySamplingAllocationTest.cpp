@@ -56,9 +56,9 @@ TEST_F(SteadySamplingTest, ReadingTicksAllocatesNothing) {
   linux_platform::ProcHostCounters machine("/proc");
   for (linux_platform::ProcHostCounters* counters : {&bed.host, &machine}) {
     std::vector<std::uint64_t> ticks;
-    ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
+    ASSERT_EQ(counters->cpuTicks(ticks), platform::hostSuccess);
     EXPECT_EQ(allocationsDuring([&] {
-                for (int i = 0; i < 50; ++i) ASSERT_EQ(counters->processorLoad(ticks), platform::hostSuccess);
+                for (int i = 0; i < 50; ++i) ASSERT_EQ(counters->cpuTicks(ticks), platform::hostSuccess);
               }),
               0);
   }

@@ -117,7 +117,7 @@ std::uint64_t saturatingSum(std::uint64_t first, Counters... rest) {
 ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot, const std::filesystem::path& possibleCpus)
     : stat_(procRoot / "stat"), meminfo_(procRoot / "meminfo"), cpuCount_(possibleCpuCount(possibleCpus)) {}
 
-platform::HostResult ProcHostCounters::processorLoad(std::vector<std::uint64_t>& ticks) {
+platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& ticks) {
   if (const int error = stat_.read(); error != 0) return error;
   // CPUs that are offline have no line and keep their zeros.
   ticks.assign(std::size_t{cpuCount_.value_or(0)} * cpuStateCount, 0);

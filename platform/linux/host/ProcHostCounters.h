@@ -24,7 +24,7 @@ class ProcHostCounters : public platform::HostCounters {
                             const std::filesystem::path& possibleCpus = "/sys/devices/system/cpu/possible");
 
   std::optional<std::uint32_t> cpuCount() override { return cpuCount_; }
-  platform::HostResult processorLoad(std::vector<std::uint64_t>& ticks) override;
+  platform::HostResult cpuTicks(std::vector<std::uint64_t>& ticks) override;
   platform::HostResult physicalMemory(std::uint64_t& bytes) override;
   platform::HostResult inactivePages(std::uint32_t& pages) override;
   // The kernel's estimate of the memory that can be had without swapping

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records how it was started into "marker" beside itself, as "key value" lines.
-constexpr const char* kReportingScript = R"script(#!/bin/sh
+constexpr const char* reportingScript = R"script(#!/bin/sh
 here="$(dirname "$0")"
 exec 3>"$here/marker.tmp"
 echo "stdin $(readlink /proc/$$/fd/0)" >&3
@@ -65,7 +65,7 @@ TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
   const auto folder = dir.path() / "with space" / "it's \"quoted\" $(touch pwned)";
   fs::create_directories(folder);
   const auto script = folder / "run me; now.sh";
-  writeExecutable(script, kReportingScript);
+  writeExecutable(script, reportingScript);
 
   // What the caller has blocked or ignored must not reach the program.
   sigset_t blocked, previousMask;

@@ -8,10 +8,10 @@
 namespace velmora::linux_platform {
 
 namespace {
-constexpr const char* kPath = "/org/velmora/Notifications";
-constexpr const char* kInterface = "org.velmora.Notifications";
-constexpr const char* kMember = "Notification";
-constexpr size_t kMaxBusNameLength = 255;
+constexpr const char* notificationPath = "/org/velmora/Notifications";
+constexpr const char* notificationInterface = "org.velmora.Notifications";
+constexpr const char* notificationMember = "Notification";
+constexpr size_t maxBusNameLength = 255;
 
 bool isNameElementCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -21,7 +21,7 @@ bool isNameElementCharacter(char c) {
 bool BusNotificationCenter::isBusName(const std::string& object) {
   // Well-known names: at least two dot-separated elements of [A-Za-z0-9_-],
   // none empty or starting with a digit.
-  if (object.empty() || object.size() > kMaxBusNameLength) return false;
+  if (object.empty() || object.size() > maxBusNameLength) return false;
   size_t elements = 0;
   bool atElementStart = true;
   for (const char c : object) {
@@ -40,7 +40,9 @@ bool BusNotificationCenter::isBusName(const std::string& object) {
 void BusNotificationCenter::postNotification(const std::string& name, const std::string& object) {
   sd_bus* bus = bus_.get();
   if (!bus) return;
-  if (const int r = sd_bus_emit_signal(bus, kPath, kInterface, kMember, "ss", name.c_str(), object.c_str()); r < 0) {
+  if (const int r = sd_bus_emit_signal(bus, notificationPath, notificationInterface, notificationMember, "ss",
+                                       name.c_str(), object.c_str());
+      r < 0) {
     platform::reportErrno(r, "cannot send the " + name + " notification");
     return;
   }
@@ -65,7 +67,8 @@ bool BusNotificationCenter::addObserver(std::shared_ptr<void> observer, std::fun
   // Name and object are compared on arrival rather than in the match rule, so any
   // text works without match-rule quoting; notifications are rare.
   sd_bus_slot* slot = nullptr;
-  if (const int r = sd_bus_match_signal(bus, &slot, nullptr, kPath, kInterface, kMember, onNotification, &registration);
+  if (const int r = sd_bus_match_signal(bus, &slot, nullptr, notificationPath, notificationInterface,
+                                        notificationMember, onNotification, &registration);
       r < 0) {
     platform::reportErrno(r, "cannot add the " + name + " notification match");
     registrations_.pop_back();

@@ -12,15 +12,15 @@ namespace velmora::linux_platform {
 
 namespace {
 // A peer that does not answer must not stall the main loop for the default 25 s.
-constexpr uint64_t kMethodCallTimeoutUsec = 2'000'000;
+constexpr uint64_t methodCallTimeoutUsec = 2'000'000;
 // How long a bus socket may take to authenticate us; sd-bus would wait 90 s.
-constexpr std::chrono::milliseconds kConnectTimeout{2000};
+constexpr std::chrono::milliseconds connectTimeout{2000};
 
 // Drives the connection until it is authenticated and has its unique name, so a
 // socket that accepts but never answers counts as no bus instead of stalling
 // the first call.
 bool waitUntilReady(sd_bus* bus) {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
   while (sd_bus_is_ready(bus) <= 0) {
     const int processed = sd_bus_process(bus, nullptr);
     if (processed < 0) return false;
@@ -38,7 +38,7 @@ SessionBus::SessionBus() {
   // Until it is ready, closed without a flush: that would wait for a silent peer.
   std::unique_ptr<sd_bus, Released<sd_bus_close_unref>> bus(raw);
   if (!waitUntilReady(raw)) return;
-  if (const int r = sd_bus_set_method_call_timeout(raw, kMethodCallTimeoutUsec); r < 0) {
+  if (const int r = sd_bus_set_method_call_timeout(raw, methodCallTimeoutUsec); r < 0) {
     platform::reportErrno(r, "cannot set the session bus's call timeout");
     return;
   }

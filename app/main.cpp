@@ -98,7 +98,9 @@ int main(int argc, char* argv[]) {
     return answer->status;
   }
   // Then the loop takes SIGINT and SIGTERM, so every later part ends in order.
-  EventLoop loop;
+  const auto openedLoop = EventLoop::open();
+  if (!openedLoop) return 1;
+  EventLoop& loop = *openedLoop;
   SessionBus bus;
   const LinuxBundle bundle = LinuxBundle::mainBundle();
   const auto identifier = bundle.bundleIdentifier();

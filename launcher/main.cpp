@@ -15,7 +15,9 @@
 using namespace velmora;
 
 int main() {
-  linux_platform::EventLoop loop;
+  const auto openedLoop = linux_platform::EventLoop::open();
+  if (!openedLoop) return 1;
+  linux_platform::EventLoop& loop = *openedLoop;
   linux_platform::SessionBus bus;
   const auto bundle = linux_platform::LinuxBundle::mainBundle();
   // Velmora looks for the launcher among the owners of bundle identifiers; when the

@@ -85,6 +85,15 @@ class EventLoop::EventTimer : public platform::Timer {
   EventSource source_;
 };
 
+std::unique_ptr<EventLoop> EventLoop::open() {
+  try {
+    return std::make_unique<EventLoop>();
+  } catch (const std::runtime_error& error) {
+    platform::reportError(std::string("cannot set up the main loop: ") + error.what());
+    return nullptr;
+  }
+}
+
 EventLoop::EventLoop() {
   sd_event* event = nullptr;
   int r = sd_event_default(&event);

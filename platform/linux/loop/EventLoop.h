@@ -17,8 +17,11 @@ namespace velmora::linux_platform {
 // process's default handling and delivered here; by default they end the loop.
 class EventLoop : public platform::RunLoop {
  public:
+  // Throws std::runtime_error when the loop or its signal sources cannot be had.
   EventLoop();
   ~EventLoop() override;
+  // The loop for a program's main: null, after one line on why, when it cannot be had.
+  static std::unique_ptr<EventLoop> open();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 

@@ -60,7 +60,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   statusItem->setMenu(buildStatusMenu(
       store, [this](platform::MenuItem& sender) { toggleStatus(sender); }, services_.application));
-  store.activeWidgets.subscribe(shared_from_this(), [this](std::int8_t count, std::int8_t) { applyWidgetCount(count); });
+  store.activeWidgets.subscribe(shared_from_this(),
+                                [this](std::int8_t count, std::int8_t) { applyWidgetCount(count); });
 }
 
 void AppDelegate::toggleStatus(platform::MenuItem& sender) { velmora::toggleStatus(services_.store(), sender); }

@@ -10,8 +10,8 @@
 #include "platform/services/LoginItems.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/RunLoop.h"
-#include "platform/view/StatusBar.h"
 #include "platform/services/Workspace.h"
+#include "platform/view/StatusBar.h"
 #include "state/Store.h"
 
 namespace velmora {

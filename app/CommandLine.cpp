@@ -24,7 +24,8 @@ std::optional<CommandLineAnswer> handleCommandLine(int argc, const char* const a
   const std::string_view argument = argv[1];
   if (argc == 2 && argument == "--help") return CommandLineAnswer{0, std::string(usage).append(help), {}};
   if (argc == 2 && argument == "--version") return CommandLineAnswer{0, "velmora " VELMORA_VERSION "\n", {}};
-  const std::string_view unexpected = argc == 2 || (argument != "--help" && argument != "--version") ? argument : argv[2];
+  const std::string_view unexpected =
+      argc == 2 || (argument != "--help" && argument != "--version") ? argument : argv[2];
   std::string err = "velmora: unrecognised argument '";
   err.append(unexpected).append("'\n").append(usage);
   return CommandLineAnswer{2, {}, std::move(err)};

@@ -47,10 +47,14 @@ void toggleStatus(Store& store, MenuItem& sender) {
     store.colors.setValue(choice);
     return;
   }
-  if (title == "CPU") store.cpuStatus.setValue(choice);
-  else if (title == "Memory") store.memoryStatus.setValue(choice);
-  else if (title == "Disk") store.diskStatus.setValue(choice);
-  else return;
+  if (title == "CPU")
+    store.cpuStatus.setValue(choice);
+  else if (title == "Memory")
+    store.memoryStatus.setValue(choice);
+  else if (title == "Disk")
+    store.diskStatus.setValue(choice);
+  else
+    return;
   // After the status cell's subscribers have all run, so the view has shown or
   // hidden the widget before it and the item are resized.
   const std::int8_t step = wasOn ? -1 : 1;

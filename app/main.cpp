@@ -9,22 +9,22 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "platform/services/ErrorReport.h"
-#include "platform/services/StandardUserDefaults.h"
 #include "platform/linux/bus/BusNotificationCenter.h"
 #include "platform/linux/bus/BusWorkspace.h"
 #include "platform/linux/bus/SessionBus.h"
+#include "platform/linux/frontend/FrontEndChoice.h"
+#include "platform/linux/frontend/TrayHostWatch.h"
 #include "platform/linux/host/ProcHostCounters.h"
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "platform/linux/host/StdoutConsole.h"
 #include "platform/linux/loop/EventLoop.h"
-#include "platform/linux/frontend/FrontEndChoice.h"
-#include "platform/linux/frontend/TrayHostWatch.h"
 #include "platform/linux/loop/EventLoopApplication.h"
 #include "platform/linux/session/LinuxBundle.h"
 #include "platform/linux/session/XdgLoginItems.h"
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
+#include "platform/services/ErrorReport.h"
+#include "platform/services/StandardUserDefaults.h"
 #include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/TrayHostProbe.h"
@@ -127,8 +127,17 @@ int main(int argc, char* argv[]) {
   const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application);
   if (!statusBar.bar) return 1;
 
-  const AppServices services{*statusBar.bar, bundle, workspace,  notificationCenter, loginItems, application,
-                             host,       fileSystem, loop, console, []() -> Store& { return Store::shared(); }};
+  const AppServices services{*statusBar.bar,
+                             bundle,
+                             workspace,
+                             notificationCenter,
+                             loginItems,
+                             application,
+                             host,
+                             fileSystem,
+                             loop,
+                             console,
+                             []() -> Store& { return Store::shared(); }};
   const auto delegate = AppDelegate::create(services);
   if (!delegate) return 1;
   const auto trayWatch = watchTray(statusBar, bus, loop, application);

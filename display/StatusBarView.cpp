@@ -102,7 +102,8 @@ void StatusBarView::updateWidth(std::int8_t count) {
 
 void StatusBarView::updateColors(bool on) {
   for (Widget widget : {Widget::CPU, Widget::Memory, Widget::Disk}) {
-    if (const auto label = valueLabel(widget)) label->setTextColor(on ? usageColor(usage(widget)) : platform::Color::Label);
+    if (const auto label = valueLabel(widget))
+      label->setTextColor(on ? usageColor(usage(widget)) : platform::Color::Label);
   }
 }
 

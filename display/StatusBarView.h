@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/services/Bundle.h"
 #include "platform/interface_file/InterfaceClassRegistry.h"
 #include "platform/interface_file/ObjectDecoder.h"
+#include "platform/services/Bundle.h"
 #include "platform/view/View.h"
 #include "state/Store.h"
 

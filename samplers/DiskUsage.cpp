@@ -23,8 +23,8 @@ void DiskUsage::read() {
   const std::int64_t free = freeDiskSpace();
   const std::int64_t used = total - free;
   // An unreadable volume size gives no figure rather than an infinite one.
-  const float fraction = total == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                    : static_cast<float>(used) / static_cast<float>(total);
+  const float fraction =
+      total == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(used) / static_cast<float>(total);
   store_.diskUsage.setValue(fraction);
 }
 

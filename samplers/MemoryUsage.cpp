@@ -14,7 +14,8 @@ constexpr std::chrono::milliseconds interval{1000};
 constexpr float pageSize = 4096.0f;
 
 bool isAscii(const char* text) {
-  return text && std::all_of(text, text + std::strlen(text), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return text &&
+         std::all_of(text, text + std::strlen(text), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace

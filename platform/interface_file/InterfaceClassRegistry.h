@@ -50,7 +50,8 @@ class InterfaceClassRegistry {
     Outlet result;
     result.targetKind = std::is_base_of_v<TextField, Target> ? Kind::TextField : Kind::View;
     result.connect = [setter](View& owner, const std::shared_ptr<View>& target) {
-      if (auto* typedOwner = dynamic_cast<Owner*>(&owner)) (typedOwner->*setter)(std::dynamic_pointer_cast<Target>(target));
+      if (auto* typedOwner = dynamic_cast<Owner*>(&owner))
+        (typedOwner->*setter)(std::dynamic_pointer_cast<Target>(target));
     };
     return result;
   }

@@ -34,7 +34,8 @@ class Instantiation {
   std::shared_ptr<View> make(const ObjectDescription& description) {
     const ObjectDecoder decoder(description, [this](const ObjectDescription& subview) { return make(subview); });
     std::shared_ptr<View> object = description.objectClass->make(decoder);
-    if (!object) throw std::runtime_error(description.location + ": the " + description.className + " could not be made");
+    if (!object)
+      throw std::runtime_error(description.location + ": the " + description.className + " could not be made");
     made_.push_back({&description, object});
     if (!description.id.empty()) byId_.emplace(description.id, object);
     return object;
@@ -70,7 +71,7 @@ std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view n
 }
 
 std::optional<std::vector<std::shared_ptr<View>>> loadInterfaceFile(const Bundle& bundle, std::string_view name,
-                                                                const InterfaceClassRegistry& classes) {
+                                                                    const InterfaceClassRegistry& classes) {
   const std::filesystem::path path = interfaceFilePath(bundle, name);
   try {
     const std::vector<ObjectDescription> descriptions = parseInterfaceFile(readWholeFile(path), classes);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services/Bundle.h"
 #include "platform/interface_file/InterfaceClassRegistry.h"
+#include "platform/services/Bundle.h"
 #include "platform/view/View.h"
 
 namespace velmora::platform {
@@ -22,6 +22,6 @@ std::filesystem::path interfaceFilePath(const Bundle& bundle, std::string_view n
 // `classes`, or has an outlet naming nothing, gives nothing and one line on
 // standard error naming the file and the fault.
 std::optional<std::vector<std::shared_ptr<View>>> loadInterfaceFile(const Bundle& bundle, std::string_view name,
-                                                                const InterfaceClassRegistry& classes);
+                                                                    const InterfaceClassRegistry& classes);
 
 }  // namespace velmora::platform

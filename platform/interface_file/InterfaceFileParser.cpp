@@ -145,10 +145,14 @@ class Parser {
     d.bold = optionalBool(json, "bold", d.location);
     if (const auto alignment = json.find("alignment"); alignment != json.end()) {
       const std::string name = alignment->is_string() ? alignment->get<std::string>() : "";
-      if (name == "left") d.alignment = TextAlignment::Left;
-      else if (name == "center") d.alignment = TextAlignment::Center;
-      else if (name == "right") d.alignment = TextAlignment::Right;
-      else fail(d.location, "\"alignment\" must be \"left\", \"center\" or \"right\"");
+      if (name == "left")
+        d.alignment = TextAlignment::Left;
+      else if (name == "center")
+        d.alignment = TextAlignment::Center;
+      else if (name == "right")
+        d.alignment = TextAlignment::Right;
+      else
+        fail(d.location, "\"alignment\" must be \"left\", \"center\" or \"right\"");
     }
   }
 
@@ -166,9 +170,11 @@ class Parser {
   void checkOutlets(const ObjectDescription& d) const {
     for (const auto& [name, targetId] : d.outlets) {
       const auto outlet = d.objectClass->outlets.find(name);
-      if (outlet == d.objectClass->outlets.end()) fail(d.location, "a " + d.className + " has no outlet \"" + name + "\"");
+      if (outlet == d.objectClass->outlets.end())
+        fail(d.location, "a " + d.className + " has no outlet \"" + name + "\"");
       const auto target = kinds_.find(targetId);
-      if (target == kinds_.end()) fail(d.location, "outlet \"" + name + "\" names \"" + targetId + "\", which is not in the file");
+      if (target == kinds_.end())
+        fail(d.location, "outlet \"" + name + "\" names \"" + targetId + "\", which is not in the file");
       if (outlet->second.targetKind == Kind::TextField && target->second != Kind::TextField) {
         fail(d.location, "outlet \"" + name + "\" needs a " + kindName(Kind::TextField) + ", but \"" + targetId +
                              "\" is a " + kindName(target->second));

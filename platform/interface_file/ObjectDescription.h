@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/interface_file/InterfaceClassRegistry.h"
 #include "platform/view/Color.h"
 #include "platform/view/Geometry.h"
-#include "platform/interface_file/InterfaceClassRegistry.h"
 #include "platform/view/View.h"
 
 namespace velmora::platform {
@@ -16,7 +16,7 @@ namespace velmora::platform {
 struct ObjectDescription {
   std::string className;
   const InterfaceClassRegistry::Class* objectClass = nullptr;
-  std::string id;  // empty: no outlet can name it
+  std::string id;        // empty: no outlet can name it
   std::string location;  // where it sits in the file, for messages
   std::optional<Rect> frame;
   std::optional<bool> hidden;

@@ -106,7 +106,7 @@ TEST(AppLaunch, ItemFollowsTheCountDownToTheIconAndBack) {
     bool viewAttached;
   };
   const Step steps[] = {
-      {"CPU", 56, true}, {"Disk", 28, true}, {"Memory", platform::squareStatusItemLength, false},
+      {"CPU", 56, true},  {"Disk", 28, true},   {"Memory", platform::squareStatusItemLength, false},
       {"Disk", 28, true}, {"Colors", 28, true}, {"CPU", 56, true},
   };
   AppWorld world;

@@ -46,8 +46,17 @@ struct AppWorld {
   }
 
   AppServices services() {
-    return {statusBar, bundle, workspace, notifications, loginItems, application, host, fileSystem, runLoop,
-            console,   [this]() -> Store& {
+    return {statusBar,
+            bundle,
+            workspace,
+            notifications,
+            loginItems,
+            application,
+            host,
+            fileSystem,
+            runLoop,
+            console,
+            [this]() -> Store& {
               if (!store) {
                 log.record("store");
                 store.emplace(defaults);

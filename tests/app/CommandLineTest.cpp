@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ShortHelp", {"-h"}, 2, "", "velmora: unrecognised argument '-h'\n" + usage},
         CommandLineCase{"Unknown", {"--tray"}, 2, "", "velmora: unrecognised argument '--tray'\n" + usage},
         CommandLineCase{"Empty", {""}, 2, "", "velmora: unrecognised argument ''\n" + usage},
-        CommandLineCase{"HelpWithMore", {"--help", "--terminal"}, 2, "",
-                        "velmora: unrecognised argument '--terminal'\n" + usage},
+        CommandLineCase{
+            "HelpWithMore", {"--help", "--terminal"}, 2, "", "velmora: unrecognised argument '--terminal'\n" + usage},
         CommandLineCase{"FileAfterVersion", {"--version", "x"}, 2, "", "velmora: unrecognised argument 'x'\n" + usage},
         CommandLineCase{"TwoUnknown", {"a", "b"}, 2, "", "velmora: unrecognised argument 'a'\n" + usage}),
     testing::caseName);

@@ -24,7 +24,8 @@ struct MenuWorld {
     application.log = &log;
   }
   std::shared_ptr<platform::Menu> build() {
-    return buildStatusMenu(store, [this](platform::MenuItem& sender) { toggleStatus(store, sender); }, application);
+    return buildStatusMenu(
+        store, [this](platform::MenuItem& sender) { toggleStatus(store, sender); }, application);
   }
   fakes::CallLog log;
   fakes::FakeUserDefaults defaults;

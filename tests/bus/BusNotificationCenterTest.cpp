@@ -65,14 +65,13 @@ TEST_P(DeliveryTest, ReachesAnObserverInAnotherProcessOnlyForItsNameAndObject) {
   EXPECT_EQ(observer.standardOutput(), "observing\n" + notified + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NamesAndObjects, DeliveryTest,
-    ::testing::Values(Delivery{"BundleIdentifier", "killLauncher", "org.test.Main"},
-                      Delivery{"PlainObject", "refresh", "everything"},
-                      Delivery{"Apostrophes", "it's", "o'clock"},
-                      Delivery{"RuleSyntax", "a',arg1='b", "x,y=z"},
-                      Delivery{"Backslash", "back\\slash", "c:\\path"}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(NamesAndObjects, DeliveryTest,
+                         ::testing::Values(Delivery{"BundleIdentifier", "killLauncher", "org.test.Main"},
+                                           Delivery{"PlainObject", "refresh", "everything"},
+                                           Delivery{"Apostrophes", "it's", "o'clock"},
+                                           Delivery{"RuleSyntax", "a',arg1='b", "x,y=z"},
+                                           Delivery{"Backslash", "back\\slash", "c:\\path"}),
+                         testing::caseName);
 
 // Who posts "killLauncher" with object org.test.Main, and whether it counts.
 struct Sender {
@@ -88,8 +87,10 @@ TEST_P(SenderTest, ABundleIdentifierCountsOnlyFromItsOwner) {
   const auto& param = GetParam();
   int calls = 0;
   bool sentinelSeen = false;
-  center.addObserver(nullptr, [&] { ++calls; }, "killLauncher", "org.test.Main");
-  center.addObserver(nullptr, [&] { sentinelSeen = true; }, "sentinel", "last");
+  center.addObserver(
+      nullptr, [&] { ++calls; }, "killLauncher", "org.test.Main");
+  center.addObserver(
+      nullptr, [&] { sentinelSeen = true; }, "sentinel", "last");
 
   std::optional<ChildProcess> owner;
   if (param.someoneElseOwnsObject) {
@@ -115,14 +116,14 @@ TEST_P(SenderTest, ABundleIdentifierCountsOnlyFromItsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Posters, SenderTest,
-                         ::testing::Values(Sender{"TheOwner", true, false},
-                                           Sender{"NobodyOwnsTheObject", false, false},
+                         ::testing::Values(Sender{"TheOwner", true, false}, Sender{"NobodyOwnsTheObject", false, false},
                                            Sender{"AnImpostorWhileTheOwnerRuns", false, true}),
                          testing::caseName);
 
 TEST_F(BusNotificationCenterTest, FollowsTheNameWhenItChangesHands) {
   int calls = 0;
-  center.addObserver(nullptr, [&] { ++calls; }, "killLauncher", "org.test.Main");
+  center.addObserver(
+      nullptr, [&] { ++calls; }, "killLauncher", "org.test.Main");
   {
     ChildProcess first({busTestPeer(), "own", "org.test.Main", "post", "killLauncher", "org.test.Main"});
     ASSERT_TRUE(waitForLine(first, "posted"));
@@ -137,7 +138,8 @@ TEST_F(BusNotificationCenterTest, KeepsTheObserverAliveAndCallsOnTheLoop) {
   auto observer = std::make_shared<int>(7);
   std::weak_ptr<int> watched = observer;
   int calls = 0;
-  center.addObserver(std::move(observer), [&] { ++calls; }, "refresh", "everything");
+  center.addObserver(
+      std::move(observer), [&] { ++calls; }, "refresh", "everything");
   EXPECT_FALSE(watched.expired());
 
   ChildProcess poster({busTestPeer(), "post", "refresh", "everything"});
@@ -163,10 +165,12 @@ TEST_F(BusNotificationCenterTest, TwoProgramsInTheirBundlesExchangeKillLauncher)
 
   ChildProcess launcherProcess({launcher, "own-bundle", "quit-on-notify", "observe", "killLauncher", "org.test.Main"});
   ASSERT_TRUE(waitForLine(launcherProcess, "observing"));
-  ChildProcess mainProcess({mainApp, "own-bundle", "await", "org.test.Launcher", "post", "killLauncher", "org.test.Main"});
+  ChildProcess mainProcess(
+      {mainApp, "own-bundle", "await", "org.test.Launcher", "post", "killLauncher", "org.test.Main"});
   ASSERT_TRUE(waitForLine(mainProcess, "found org.test.Launcher"));
   EXPECT_EQ(launcherProcess.waitForExit(std::chrono::seconds(10)), 0);
-  EXPECT_EQ(launcherProcess.standardOutput(), "Owned org.test.Launcher\nobserving\nnotified killLauncher org.test.Main\n");
+  EXPECT_EQ(launcherProcess.standardOutput(),
+            "Owned org.test.Launcher\nobserving\nnotified killLauncher org.test.Main\n");
   EXPECT_EQ(mainProcess.standardOutput(), "Owned org.test.Main\nfound org.test.Launcher\nposted\n");
 }
 
@@ -212,9 +216,20 @@ TEST(BusNameTest, RecognisesBundleIdentifiers) {
     const char* object;
     bool busName;
   } cases[] = {
-      {"org.velmora.Velmora", true}, {"org.velmora.Launcher", true}, {"a.b", true}, {"a-b._c.d9", true},
-      {"", false}, {"org", false}, {"org.", false}, {".org", false}, {"org..x", false}, {"org.9x", false},
-      {":1.42", false}, {"org.x y", false}, {"org/x.y", false}, {"everything", false},
+      {"org.velmora.Velmora", true},
+      {"org.velmora.Launcher", true},
+      {"a.b", true},
+      {"a-b._c.d9", true},
+      {"", false},
+      {"org", false},
+      {"org.", false},
+      {".org", false},
+      {"org..x", false},
+      {"org.9x", false},
+      {":1.42", false},
+      {"org.x y", false},
+      {"org/x.y", false},
+      {"everything", false},
   };
   for (const auto& c : cases) EXPECT_EQ(BusNotificationCenter::isBusName(c.object), c.busName) << c.object;
   EXPECT_FALSE(BusNotificationCenter::isBusName("a." + std::string(254, 'b')));

@@ -48,8 +48,8 @@ bool isRunning(BusWorkspace& workspace, const std::string& name) {
 // reply everything sent before it has been routed.
 void syncWithBus(SessionBus& bus) {
   if (bus.get())
-    sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
-                       "Ping", nullptr, nullptr, "");
+    sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping",
+                       nullptr, nullptr, "");
 }
 
 int run(const std::vector<std::string>& args, sd_event* loop) {
@@ -61,8 +61,7 @@ int run(const std::vector<std::string>& args, sd_event* loop) {
     const std::string& command = args[i];
     auto operand = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
     if (command == "own" || command == "own-bundle") {
-      const std::string name =
-          command == "own" ? operand() : LinuxBundle::mainBundle().bundleIdentifier().value_or("");
+      const std::string name = command == "own" ? operand() : LinuxBundle::mainBundle().bundleIdentifier().value_or("");
       const auto result = bus.requestName(name);
       std::cout << describe(result) << ' ' << name << std::endl;
       if (result != SessionBus::NameRequest::Owned) return 1;
@@ -73,10 +72,13 @@ int run(const std::vector<std::string>& args, sd_event* loop) {
       std::cout << "posted" << std::endl;
     } else if (command == "observe") {
       const std::string name = operand(), object = operand();
-      center.addObserver(nullptr, [name, object, loop, &quitOnNotify] {
-        std::cout << "notified " << name << ' ' << object << std::endl;
-        if (quitOnNotify) sd_event_exit(loop, 0);
-      }, name, object);
+      center.addObserver(
+          nullptr,
+          [name, object, loop, &quitOnNotify] {
+            std::cout << "notified " << name << ' ' << object << std::endl;
+            if (quitOnNotify) sd_event_exit(loop, 0);
+          },
+          name, object);
       std::cout << "observing" << std::endl;
     } else if (command == "quit-on-notify") {
       quitOnNotify = true;

@@ -93,7 +93,8 @@ TEST_F(SessionBusTest, ABusThatGoesAwayLeavesEverythingQuietAndTheLoopRunning) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(workspace.runningApplications().empty());
   center.postNotification("killLauncher", "org.test.App");
-  center.addObserver(nullptr, [] { ADD_FAILURE() << "no bus, no notification"; }, "killLauncher", "org.test.App");
+  center.addObserver(
+      nullptr, [] { ADD_FAILURE() << "no bus, no notification"; }, "killLauncher", "org.test.App");
   EXPECT_EQ(bus.requestName("org.test.Other"), NameRequest::NoBus);
   // Well below the 2 s a call may wait for a silent peer: nothing waited at all.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
@@ -155,14 +156,15 @@ TEST_P(NoSessionBusTest, EverythingFailsQuietlyAndWithoutWaiting) {
   EXPECT_EQ(bus.requestName("org.test.App"), NameRequest::NoBus);
   EXPECT_TRUE(workspace.runningApplications().empty());
   center.postNotification("killLauncher", "org.test.App");
-  center.addObserver(nullptr, [] {}, "killLauncher", "org.test.App");
+  center.addObserver(
+      nullptr, [] {}, "killLauncher", "org.test.App");
   EXPECT_LT(std::chrono::steady_clock::now() - start, GetParam().bound);
 }
 
 TEST_P(NoSessionBusTest, AProgramPrintsNothingAboutTheMissingBus) {
   makeSocket();
-  ChildProcess peer({busTestPeer(), "post", "killLauncher", "org.test.App", "observe", "killLauncher",
-                     "org.test.App", "list", "quit"});
+  ChildProcess peer({busTestPeer(), "post", "killLauncher", "org.test.App", "observe", "killLauncher", "org.test.App",
+                     "list", "quit"});
   ASSERT_EQ(peer.waitForExit(std::chrono::seconds(10)), 0);
   EXPECT_EQ(peer.standardOutput(), "posted\nobserving\nrunning\n");
   EXPECT_EQ(peer.standardError(), "");

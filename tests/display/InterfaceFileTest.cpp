@@ -125,9 +125,8 @@ TEST(InterfaceFile, MakesEverythingThenConnectsThenFinishes) {
   const Load loaded = load(folder, classes);
   ASSERT_TRUE(loaded.objects) << loaded.errors;
   const std::vector<std::string> expected = {
-      "init holder0 with 1 subviews", "init holder1 with 1 subviews",
-      "connect label of holder0",     "connect box of holder0",
-      "connect box of holder1",       "connect label of holder1",
+      "init holder0 with 1 subviews", "init holder1 with 1 subviews", "connect label of holder0",
+      "connect box of holder0",       "connect box of holder1",       "connect label of holder1",
       "awake holder0 connected",      "awake holder1 connected",
   };
   EXPECT_EQ(log, expected);

@@ -280,9 +280,16 @@ TEST(StatusBarView, WidthFollowsTheWidgetCountAtTheOriginKeepingTheHeight) {
     double width;
   };
   const Case cases[] = {
-      {0, 0}, {1, 28}, {2, 56}, {3, 84}, {4, 112},
+      {0, 0},
+      {1, 28},
+      {2, 56},
+      {3, 84},
+      {4, 112},
       // Counts the store never holds: nothing negative, nothing past the 8-bit product.
-      {-1, 0}, {-128, 0}, {5, 112}, {127, 112},
+      {-1, 0},
+      {-128, 0},
+      {5, 112},
+      {127, 112},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.count));
@@ -313,9 +320,12 @@ TEST(StatusBarView, ViewAndStoreAreFreedTogether) {
 std::string statusBarViewObject(const char* id, double height, const char* outlets) {
   return std::string(R"({"class": "StatusBarView", "id": ")") + id + R"(", "frame": [0, 0, 84, )" +
          std::to_string(height) + R"(], "subviews": [
-      {"class": "View", "id": ")" + id + R"(CPU", "subviews": [{"class": "TextField", "id": ")" + id + R"(CPUValue"}]},
-      {"class": "View", "id": ")" + id + R"(Memory", "subviews": [{"class": "TextField", "id": ")" + id + R"(MemoryValue"}]}
-    ], "outlets": {)" + outlets + "}}";
+      {"class": "View", "id": ")" +
+         id + R"(CPU", "subviews": [{"class": "TextField", "id": ")" + id + R"(CPUValue"}]},
+      {"class": "View", "id": ")" +
+         id + R"(Memory", "subviews": [{"class": "TextField", "id": ")" + id + R"(MemoryValue"}]}
+    ], "outlets": {)" +
+         outlets + "}}";
 }
 
 struct OwnFile {
@@ -335,9 +345,10 @@ struct OwnFile {
 
 TEST(StatusBarView, TheLastOfSeveralTopLevelViewsIsTheOneReturned) {
   OwnFile own;
-  const auto view = own.load(std::string(R"({"objects": [)") +
-                             statusBarViewObject("a", 20, R"("CPUValueLabel": "aCPUValue")") + R"(, {"class": "View"}, )" +
-                             statusBarViewObject("b", 24, R"("CPUValueLabel": "bCPUValue")") + R"(, {"class": "TextField"}]})");
+  const auto view =
+      own.load(std::string(R"({"objects": [)") + statusBarViewObject("a", 20, R"("CPUValueLabel": "aCPUValue")") +
+               R"(, {"class": "View"}, )" + statusBarViewObject("b", 24, R"("CPUValueLabel": "bCPUValue")") +
+               R"(, {"class": "TextField"}]})");
   ASSERT_TRUE(view) << own.errors;
   EXPECT_EQ(own.errors, "");
   EXPECT_EQ(view->frame().size.height, 24);
@@ -348,9 +359,9 @@ TEST(StatusBarView, TheLastOfSeveralTopLevelViewsIsTheOneReturned) {
 
 TEST(StatusBarView, MissingOutletsAreSkipped) {
   OwnFile own;
-  const auto view = own.load(std::string(R"({"objects": [)") +
-                             statusBarViewObject("v", 22, R"("MemoryView": "vMemory", "MemoryValueLabel": "vMemoryValue")") +
-                             "]}");
+  const auto view =
+      own.load(std::string(R"({"objects": [)") +
+               statusBarViewObject("v", 22, R"("MemoryView": "vMemory", "MemoryValueLabel": "vMemoryValue")") + "]}");
   ASSERT_TRUE(view) << own.errors;
   EXPECT_FALSE(view->CPUView());
   EXPECT_FALSE(view->CPUValueLabel());

@@ -95,14 +95,15 @@ TEST_P(BundlePathTest, TheLoginEntryStartsVelmoraFromItsBundle) {
   if (GetParam().gioLaunches) expectStartsThisVelmora({GIO, "launch", autostartEntry().string()});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, BundlePathTest,
-    ::testing::Values(PathCase{"Spaces", "My Apps/two  spaces"}, PathCase{"DoubleQuote", "say \"hi\""},
-                      PathCase{"Apostrophe", "it's"}, PathCase{"Backslashes", "back\\slash\\\\twice"},
-                      PathCase{"Percent", "100% %u %%", false}, PathCase{"Dollar", "$HOME ${x} $(id)"},
-                      PathCase{"Backtick", "`id`"}, PathCase{"NonAscii", "Programme für Übersicht/日本語"},
-                      PathCase{"ShellAndEntrySyntax", "a;b#c=d[e]&f|g*h?i~"}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Folders, BundlePathTest,
+                         ::testing::Values(PathCase{"Spaces", "My Apps/two  spaces"},
+                                           PathCase{"DoubleQuote", "say \"hi\""}, PathCase{"Apostrophe", "it's"},
+                                           PathCase{"Backslashes", "back\\slash\\\\twice"},
+                                           PathCase{"Percent", "100% %u %%", false},
+                                           PathCase{"Dollar", "$HOME ${x} $(id)"}, PathCase{"Backtick", "`id`"},
+                                           PathCase{"NonAscii", "Programme für Übersicht/日本語"},
+                                           PathCase{"ShellAndEntrySyntax", "a;b#c=d[e]&f|g*h?i~"}),
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora::testing

@@ -21,8 +21,8 @@
 #include "tests/e2e_login/AdoptedProcess.h"
 #include "tests/e2e_login/BusProbe.h"
 #include "tests/e2e_login/DesktopEntryExec.h"
-#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 
@@ -60,7 +60,8 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
     ASSERT_EQ(install.waitForExit(120s), 0) << install.standardOutput() << install.standardError();
     bundle_ = prefix / "lib" / "velmora" / "Velmora.app";
     // Start Velmora the way an application menu does: from the installed menu entry.
-    const auto command = execArguments(velmora::testing::fileText(prefix / "share" / "applications" / (velmoraId + ".desktop")));
+    const auto command =
+        execArguments(velmora::testing::fileText(prefix / "share" / "applications" / (velmoraId + ".desktop")));
     ASSERT_TRUE(command);
     ASSERT_EQ(*command, (Args{(prefix / "bin" / "velmora").string()}));
     velmoraCommand_ = *command;
@@ -228,21 +229,21 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
 
 struct EndCase {
   const char* name;
-  std::string info;       // the info file of the bundle around the launcher
-  const char* standIn;    // what the program it starts does; null: it has none
-  bool withBus;           // whether the launcher has a session bus
-  int status;             // the launcher's exit status
-  const char* said;       // part of its one line on standard error
-  bool started;           // whether the stand-in ran
-  bool outlived;          // whether it still runs once the launcher has ended
+  std::string info;     // the info file of the bundle around the launcher
+  const char* standIn;  // what the program it starts does; null: it has none
+  bool withBus;         // whether the launcher has a session bus
+  int status;           // the launcher's exit status
+  const char* said;     // part of its one line on standard error
+  bool started;         // whether the stand-in ran
+  bool outlived;        // whether it still runs once the launcher has ended
 };
 
 // Where Velmora could never send it away, the launcher does not wait: it says
 // why in one line and ends. It starts nothing that is not in Velmora's bundle.
 TEST_P(LoginFlowTest, ALauncherThatCouldNeverBeSentAwayEndsWithOneLine) {
   const std::vector<EndCase> cases = {
-      {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n",
-       waitsUntilEnded, true, 1, "is not Velmora's bundle", false, false},
+      {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n", waitsUntilEnded,
+       true, 1, "is not Velmora's bundle", false, false},
       {"CopiedWhereNoBundleIs", "", waitsUntilEnded, true, 1, "is not Velmora's bundle", false, false},
       {"VelmoraMissing", velmoraInfo, nullptr, true, 1, "cannot start", false, false},
       {"NoSessionBus", velmoraInfo, waitsUntilEnded, false, 0, "no session bus", true, true},
@@ -278,7 +279,8 @@ TEST_P(LoginFlowTest, StartingVelmoraAgainKeepsStartAtLoginOff) {
   std::ofstream(autostartEntry(), std::ios::app) << "X-GNOME-Autostart-enabled=false\nHidden=true\n";
 
   startVelmora().reset();
-  EXPECT_EQ(velmora::testing::fileText(autostartEntry()), registered + "X-GNOME-Autostart-enabled=false\nHidden=true\n");
+  EXPECT_EQ(velmora::testing::fileText(autostartEntry()),
+            registered + "X-GNOME-Autostart-enabled=false\nHidden=true\n");
   ChildProcess validate({DESKTOP_FILE_VALIDATE, autostartEntry().string()});
   EXPECT_EQ(validate.waitForExit(patience), 0);
   EXPECT_EQ(validate.standardOutput() + validate.standardError(), "");

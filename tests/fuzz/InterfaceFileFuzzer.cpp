@@ -13,9 +13,9 @@
 #include <string>
 
 #include "display/StatusBarView.h"
-#include "platform/view/StatusBar.h"
 #include "platform/terminal/StatusItemPicture.h"
 #include "platform/tray/StatusItemRenderer.h"
+#include "platform/view/StatusBar.h"
 #include "state/Store.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeUserDefaults.h"

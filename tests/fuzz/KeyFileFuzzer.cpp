@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rewritten = file.text();
   const KeyFile reread = KeyFile::parse(rewritten);
 
-  for (const auto& [key, value] : stored) require(reread.boolean(key) == value, "a stored choice reads back differently");
+  for (const auto& [key, value] : stored)
+    require(reread.boolean(key) == value, "a stored choice reads back differently");
   for (const auto& [key, value] : before)
     if (!stored.count(key)) require(reread.boolean(key) == value, "a boolean nobody stored changed");
 

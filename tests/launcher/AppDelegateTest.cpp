@@ -92,9 +92,9 @@ TEST_P(LauncherRunningCheckTest, QuitsAtOnceOnlyWhenVelmoraRuns) {
 INSTANTIATE_TEST_SUITE_P(
     RunningApplications, LauncherRunningCheckTest,
     ::testing::Values(
-        RunningCase{"Nothing", {}, false},
-        RunningCase{"OnlyVelmora", {{velmoraId}}, true},
-        RunningCase{"VelmoraLastInTheList", {{"org.other.App"}, {std::nullopt}, {"org.velmora.Launcher"}, {velmoraId}}, true},
+        RunningCase{"Nothing", {}, false}, RunningCase{"OnlyVelmora", {{velmoraId}}, true},
+        RunningCase{
+            "VelmoraLastInTheList", {{"org.other.App"}, {std::nullopt}, {"org.velmora.Launcher"}, {velmoraId}}, true},
         RunningCase{"VelmoraAfterAppsWithoutIdentifier", {{std::nullopt}, {std::nullopt}, {velmoraId}}, true},
         RunningCase{"OnlyAppsWithoutIdentifier", {{std::nullopt}, {std::nullopt}}, false},
         RunningCase{"NearMisses", {{"org.velmora.velmora"}, {velmoraId + "2"}, {"org.velmora"}, {""}}, false},

@@ -41,7 +41,8 @@ TEST_P(ImpossibleCpuCountersTest, GiveNoFigureOrOneWithinAHundredPercent) {
   proc.write("stat", c.samples.front());
   testing::LinuxSamplerBed bed(proc.root(), proc.possibleCpus());
   std::vector<std::string> shown;
-  bed.store.cpuUsage.subscribe(std::make_shared<int>(), [&](float value, float) { shown.push_back(percentText(value)); });
+  bed.store.cpuUsage.subscribe(std::make_shared<int>(),
+                               [&](float value, float) { shown.push_back(percentText(value)); });
   const auto sampler = CpuUsage::create(bed.services);
   for (std::size_t i = 1; i < c.samples.size(); ++i) {
     proc.write("stat", c.samples[i]);
@@ -59,15 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"cpu0 100 10 50 800 0 0 0 0 0 0\ncpu1 200 0 100 600 0 0 0 0 0 0\n",
                  "cpu0 130 10 60 860 0 0 0 0 0 0\ncpu1 260 0 110 620 0 0 0 0 0 0\n"},
                 {"25%", "58%"}},
-        CpuCase{"TicksSummingBeyondSixtyFourBits",
-                {"cpu0 " + half + " 0 " + half + " 1 0 0 0 0 0 0\n"},
-                {"--"}},
-        CpuCase{"KernelStatesSummingBeyondSixtyFourBits",
-                {"cpu0 1 0 " + most + " 1 0 " + most + " 0 0 0 0\n"},
-                {"--"}},
-        CpuCase{"CpusSummingBeyondSixtyFourBits",
-                {"cpu0 " + half + " 0 0 0\ncpu1 " + half + " 0 0 0\n"},
-                {"--"}},
+        CpuCase{"TicksSummingBeyondSixtyFourBits", {"cpu0 " + half + " 0 " + half + " 1 0 0 0 0 0 0\n"}, {"--"}},
+        CpuCase{"KernelStatesSummingBeyondSixtyFourBits", {"cpu0 1 0 " + most + " 1 0 " + most + " 0 0 0 0\n"}, {"--"}},
+        CpuCase{"CpusSummingBeyondSixtyFourBits", {"cpu0 " + half + " 0 0 0\ncpu1 " + half + " 0 0 0\n"}, {"--"}},
         CpuCase{"ElapsedTicksSummingBeyondSixtyFourBits",
                 {"cpu0 0 0 0 1\n", "cpu0 " + half + " 0 " + half + " 1\n"},
                 {"0%", "--"}},
@@ -103,17 +98,18 @@ TEST_P(ImpossibleMemoryCountersTest, GiveNoFigureOrOneWithinAHundredPercent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, ImpossibleMemoryCountersTest,
-    ::testing::Values(
-        MemoryCase{"RealCounters", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n", "88%", {}},
-        MemoryCase{"AllInactive", "MemTotal: 4194304 kB\nInactive: 4194304 kB\n", "0%", {}},
-        MemoryCase{"InactiveAboveMemTotal", "MemTotal: 1048576 kB\nInactive: 3145728 kB\n", "--", {}},
-        MemoryCase{"InactiveBytesBeyondSixtyFourBits", "MemTotal: 8388608 kB\nInactive: 18014398509481984 kB\n", "--",
-                   {}},
-        MemoryCase{"MemTotalBytesBeyondSixtyFourBits",
-                   "MemTotal: 18014398509481984 kB\nInactive: 1048576 kB\n",
-                   "--",
-                   {"Error with host_info(): Value too large for defined data type"}},
-        MemoryCase{"NoMemory", "MemTotal: 0 kB\nInactive: 0 kB\n", "--", {}}),
+    ::testing::Values(MemoryCase{"RealCounters", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n", "88%", {}},
+                      MemoryCase{"AllInactive", "MemTotal: 4194304 kB\nInactive: 4194304 kB\n", "0%", {}},
+                      MemoryCase{"InactiveAboveMemTotal", "MemTotal: 1048576 kB\nInactive: 3145728 kB\n", "--", {}},
+                      MemoryCase{"InactiveBytesBeyondSixtyFourBits",
+                                 "MemTotal: 8388608 kB\nInactive: 18014398509481984 kB\n",
+                                 "--",
+                                 {}},
+                      MemoryCase{"MemTotalBytesBeyondSixtyFourBits",
+                                 "MemTotal: 18014398509481984 kB\nInactive: 1048576 kB\n",
+                                 "--",
+                                 {"Error with host_info(): Value too large for defined data type"}},
+                      MemoryCase{"NoMemory", "MemTotal: 0 kB\nInactive: 0 kB\n", "--", {}}),
     testing::caseName);
 
 }  // namespace

@@ -49,12 +49,13 @@ TEST_P(StatLineTest, MapsTheKernelStatesOntoFourCounters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, StatLineTest,
-    ::testing::Values(LineCase{"AllTenFields", "cpu0 10 20 30 40 50 60 70 80 90 100", {10, 30 + 60 + 70 + 80, 40 + 50, 20}},
-                      LineCase{"OlderKernelWithFourFields", "cpu0 10 20 30 40", {10, 30, 40, 20}},
-                      LineCase{"SevenFields", "cpu0 10 20 30 40 50 60 70", {10, 30 + 60 + 70, 40 + 50, 20}},
-                      LineCase{"BeyondThirtyTwoBits",
-                               "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
-                               {5000000000, 5000000000, 5000000000, 1}}),
+    ::testing::Values(
+        LineCase{"AllTenFields", "cpu0 10 20 30 40 50 60 70 80 90 100", {10, 30 + 60 + 70 + 80, 40 + 50, 20}},
+        LineCase{"OlderKernelWithFourFields", "cpu0 10 20 30 40", {10, 30, 40, 20}},
+        LineCase{"SevenFields", "cpu0 10 20 30 40 50 60 70", {10, 30 + 60 + 70, 40 + 50, 20}},
+        LineCase{"BeyondThirtyTwoBits",
+                 "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
+                 {5000000000, 5000000000, 5000000000, 1}}),
     testing::caseName);
 
 TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
@@ -119,15 +120,16 @@ TEST_P(CpuCountTest, IsTheNumberOfCpusTheKernelCanHave) {
   EXPECT_EQ(counters.cpuCount(), c.cpus != 0 ? c.cpus : configuredCpus());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, CpuCountTest,
-    ::testing::Values(CpuListCase{"Range", "0-14\n", 15}, CpuListCase{"One", "0\n", 1},
-                      CpuListCase{"Gaps", "0,2-5\n", 6}, CpuListCase{"TwoRanges", "0-3,8-11\n", 12},
-                      CpuListCase{"WithoutNewline", "0-7", 8}, CpuListCase{"Missing", std::nullopt, 0},
-                      CpuListCase{"Empty", "", 0}, CpuListCase{"NotAList", "all of them\n", 0},
-                      CpuListCase{"BeyondAnyKernel", "0-4000000000\n", 0},
-                      CpuListCase{"BeyondSixtyFourBits", "0-99999999999999999999\n", 0}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Lists, CpuCountTest,
+                         ::testing::Values(CpuListCase{"Range", "0-14\n", 15}, CpuListCase{"One", "0\n", 1},
+                                           CpuListCase{"Gaps", "0,2-5\n", 6},
+                                           CpuListCase{"TwoRanges", "0-3,8-11\n", 12},
+                                           CpuListCase{"WithoutNewline", "0-7", 8},
+                                           CpuListCase{"Missing", std::nullopt, 0}, CpuListCase{"Empty", "", 0},
+                                           CpuListCase{"NotAList", "all of them\n", 0},
+                                           CpuListCase{"BeyondAnyKernel", "0-4000000000\n", 0},
+                                           CpuListCase{"BeyondSixtyFourBits", "0-99999999999999999999\n", 0}),
+                         testing::caseName);
 
 TEST(ProcHostCountersTest, ReusesTheCallersBuffer) {
   testing::ProcFixture proc;
@@ -248,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MeminfoErrorCase{"NoInactiveTotal", "MemTotal: 100 kB\nInactive(anon): 4 kB\n", 0, ENODATA},
                       MeminfoErrorCase{"NoMemTotal", "MemFree: 100 kB\nInactive: 4 kB\n", ENODATA, 0},
                       MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive:\n", ENODATA, ENODATA},
-                      MeminfoErrorCase{"MemTotalBytesBeyondSixtyFourBits", "MemTotal: 18014398509481984 kB\nInactive: 4 kB\n",
-                                       EOVERFLOW, 0}),
+                      MeminfoErrorCase{"MemTotalBytesBeyondSixtyFourBits",
+                                       "MemTotal: 18014398509481984 kB\nInactive: 4 kB\n", EOVERFLOW, 0}),
     testing::caseName);
 
 }  // namespace

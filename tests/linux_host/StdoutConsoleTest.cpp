@@ -45,7 +45,8 @@ TEST(StdoutConsoleTest, WritesEachLineAtOnce) {
   EXPECT_EQ(velmora::testing::fileText(file), "Error KERN_SUCCESS!\n");
   console.writeLine("");
   console.writeLine("Error with host_info(): No such file or directory");
-  EXPECT_EQ(velmora::testing::fileText(file), "Error KERN_SUCCESS!\n\nError with host_info(): No such file or directory\n");
+  EXPECT_EQ(velmora::testing::fileText(file),
+            "Error KERN_SUCCESS!\n\nError with host_info(): No such file or directory\n");
 }
 
 TEST(StdoutConsoleTest, AFullOutputDoesNotStopLaterLines) {

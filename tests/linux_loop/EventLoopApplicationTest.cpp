@@ -51,22 +51,21 @@ TEST_P(ApplicationEndTest, DelegateHearsLaunchThenTerminationOnce) {
             (std::vector<std::string>{"applicationDidFinishLaunching", "tick", "applicationWillTerminate"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, ApplicationEndTest,
-    ::testing::Values(EndCase{"Terminate", [](EventLoopApplication& app) { app.terminate(); }},
-                      EndCase{"TerminateTwice",
-                              [](EventLoopApplication& app) {
-                                app.terminate();
-                                app.terminate();
-                              }},
-                      EndCase{"Sigterm", [](EventLoopApplication&) { kill(getpid(), SIGTERM); }},
-                      EndCase{"Sigint", [](EventLoopApplication&) { kill(getpid(), SIGINT); }},
-                      EndCase{"SigtermAfterTerminate",
-                              [](EventLoopApplication& app) {
-                                app.terminate();
-                                kill(getpid(), SIGTERM);
-                              }}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Ends, ApplicationEndTest,
+                         ::testing::Values(EndCase{"Terminate", [](EventLoopApplication& app) { app.terminate(); }},
+                                           EndCase{"TerminateTwice",
+                                                   [](EventLoopApplication& app) {
+                                                     app.terminate();
+                                                     app.terminate();
+                                                   }},
+                                           EndCase{"Sigterm", [](EventLoopApplication&) { kill(getpid(), SIGTERM); }},
+                                           EndCase{"Sigint", [](EventLoopApplication&) { kill(getpid(), SIGINT); }},
+                                           EndCase{"SigtermAfterTerminate",
+                                                   [](EventLoopApplication& app) {
+                                                     app.terminate();
+                                                     kill(getpid(), SIGTERM);
+                                                   }}),
+                         testing::caseName);
 
 TEST(EventLoopApplicationTest, TerminatingWhileLaunchingEndsAtOnce) {
   EventLoop loop;
@@ -75,7 +74,8 @@ TEST(EventLoopApplicationTest, TerminatingWhileLaunchingEndsAtOnce) {
   delegate.onLaunch = [&] { application.terminate(); };
   loop.scheduleRepeating(10s, [&] { loop.stop(99); });
   EXPECT_EQ(application.run(delegate), 0);
-  EXPECT_EQ(delegate.log.calls, (std::vector<std::string>{"applicationDidFinishLaunching", "applicationWillTerminate"}));
+  EXPECT_EQ(delegate.log.calls,
+            (std::vector<std::string>{"applicationDidFinishLaunching", "applicationWillTerminate"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/view/Menu.h"
 #include "platform/services/PathComponents.h"
+#include "platform/view/Menu.h"
 #include "platform/view/StatusBar.h"
 #include "platform/view/View.h"
 
@@ -37,9 +37,15 @@ TEST(StackView, HiddenSubviewsTakeNoRoom) {
     s.a->setHidden(c.hideA);
     s.b->setHidden(c.hideB);
     s.c->setHidden(c.hideC);
-    if (!c.hideA) { EXPECT_EQ(s.a->frame().origin.x, c.xA); }
-    if (!c.hideB) { EXPECT_EQ(s.b->frame().origin.x, c.xB); }
-    if (!c.hideC) { EXPECT_EQ(s.c->frame().origin.x, c.xC); }
+    if (!c.hideA) {
+      EXPECT_EQ(s.a->frame().origin.x, c.xA);
+    }
+    if (!c.hideB) {
+      EXPECT_EQ(s.b->frame().origin.x, c.xB);
+    }
+    if (!c.hideC) {
+      EXPECT_EQ(s.c->frame().origin.x, c.xC);
+    }
   }
 }
 

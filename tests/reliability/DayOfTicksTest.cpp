@@ -16,10 +16,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
-#include "platform/view/StatusBar.h"
 #include "platform/linux/host/ProcHostCounters.h"
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "platform/tray/StatusItemRenderer.h"
+#include "platform/view/StatusBar.h"
 #include "tests/reliability/MonitorRig.h"
 
 namespace velmora::testing {

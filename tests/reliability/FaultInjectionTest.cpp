@@ -54,8 +54,11 @@ class FixtureProc {
   void writeStatText(const std::string& text) { write("stat", text); }
   void writeMeminfoText(const std::string& text) { write("meminfo", text); }
   void writeMeminfo(unsigned long long totalKb, unsigned long long inactiveKb) {
-    writeMeminfoText("MemTotal:       " + std::to_string(totalKb) + " kB\nMemFree:         123456 kB\n"
-                     "Active:          999999 kB\nInactive:       " + std::to_string(inactiveKb) + " kB\n"
+    writeMeminfoText("MemTotal:       " + std::to_string(totalKb) +
+                     " kB\nMemFree:         123456 kB\n"
+                     "Active:          999999 kB\nInactive:       " +
+                     std::to_string(inactiveKb) +
+                     " kB\n"
                      "Active(anon):    111 kB\nInactive(anon):  222 kB\n");
   }
 

@@ -16,9 +16,9 @@
 #include <random>
 #include <thread>
 
+#include "platform/linux/files/TextFile.h"
 #include "platform/linux/settings/KeyFile.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
-#include "platform/linux/files/TextFile.h"
 #include "state/Store.h"
 #include "tests/support/TempDir.h"
 
@@ -99,7 +99,8 @@ TEST(SettingsKill, ChoicesSurviveThousandsOfKillsMidWrite) {
     const std::uint64_t done = progress->done.load(), begun = progress->begun.load();
     const Choices before = afterFlips(committed, done), after = afterFlips(committed, begun);
     ASSERT_TRUE(stored == before || stored == after)
-        << "life " << life << " (seed " << seed << "), killed after " << done << " flips:\n" << content.text;
+        << "life " << life << " (seed " << seed << "), killed after " << done << " flips:\n"
+        << content.text;
     committed = stored;
     flipsSeen += done;
     midWrite += begun != done;

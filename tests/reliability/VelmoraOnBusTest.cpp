@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/linux/settings/KeyFile.h"
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/settings/KeyFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
@@ -73,8 +73,10 @@ class VelmoraOnBus : public ::testing::Test, public PanelSession {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const auto value = parsed.boolean(keys[i]);
       // Once the program stored a key it never disappears again.
-      if (value) stored[i] = *value;
-      else EXPECT_FALSE(content.text.find(keys[i]) != std::string::npos) << context << ":\n" << content.text;
+      if (value)
+        stored[i] = *value;
+      else
+        EXPECT_FALSE(content.text.find(keys[i]) != std::string::npos) << context << ":\n" << content.text;
     }
     return stored;
   }

@@ -46,8 +46,7 @@ const float nan = std::nanf("");
 INSTANTIATE_TEST_SUITE_P(
     Samples, DiskUsageFractionTest,
     ::testing::Values(DiskCase{"QuarterFree", {Attrs{1000, 250}}, 0.75f},
-                      DiskCase{"AllFree", {Attrs{1000, 1000}}, 0.0f},
-                      DiskCase{"NoneFree", {Attrs{1000, 0}}, 1.0f},
+                      DiskCase{"AllFree", {Attrs{1000, 1000}}, 0.0f}, DiskCase{"NoneFree", {Attrs{1000, 0}}, 1.0f},
                       DiskCase{"BeyondThirtyTwoBits", {Attrs{8'000'000'000'000, 2'000'000'000'000}}, 0.75f},
                       DiskCase{"OnlyTheFreeQueryFails", {Attrs{1000, 250}, std::nullopt}, 1.0f},
                       DiskCase{"OnlyTheTotalQueryFails", {std::nullopt, Attrs{1000, 250}}, nan},

@@ -93,7 +93,10 @@ TEST_P(MemoryUsageErrorLineTest, FailedMemorySizeWritesOneLineAndPublishesNoFigu
 
 INSTANTIATE_TEST_SUITE_P(Texts, MemoryUsageErrorLineTest,
                          ::testing::Values(ErrorTextCase{"Ascii", "Input/output error", "Input/output error"},
-                                           ErrorTextCase{"NotAscii", "Erreur d\xe2\x80\x99" "entr\xc3\xa9" "e/sortie",
+                                           ErrorTextCase{"NotAscii",
+                                                         "Erreur d\xe2\x80\x99"
+                                                         "entr\xc3\xa9"
+                                                         "e/sortie",
                                                          "unknown error"},
                                            ErrorTextCase{"HighByteAtTheEnd", "No data\xff", "unknown error"}),
                          testing::caseName);

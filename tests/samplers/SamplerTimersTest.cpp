@@ -55,13 +55,13 @@ TEST_P(SamplerTimerTest, FirstReadingBeforeTheTimerThenOneEveryInterval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samplers, SamplerTimerTest,
-    ::testing::Values(TimerCase{"Cpu", [](const SamplerServices& s) { return std::weak_ptr<void>(CpuUsage::create(s)); },
-                                &Store::cpuUsage, 1000ms},
-                      TimerCase{"Memory",
-                                [](const SamplerServices& s) { return std::weak_ptr<void>(MemoryUsage::create(s)); },
-                                &Store::memoryUsage, 1000ms},
-                      TimerCase{"Disk", [](const SamplerServices& s) { return std::weak_ptr<void>(DiskUsage::create(s)); },
-                                &Store::diskUsage, 30000ms}),
+    ::testing::Values(
+        TimerCase{"Cpu", [](const SamplerServices& s) { return std::weak_ptr<void>(CpuUsage::create(s)); },
+                  &Store::cpuUsage, 1000ms},
+        TimerCase{"Memory", [](const SamplerServices& s) { return std::weak_ptr<void>(MemoryUsage::create(s)); },
+                  &Store::memoryUsage, 1000ms},
+        TimerCase{"Disk", [](const SamplerServices& s) { return std::weak_ptr<void>(DiskUsage::create(s)); },
+                  &Store::diskUsage, 30000ms}),
     testing::caseName);
 
 }  // namespace

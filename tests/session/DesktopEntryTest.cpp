@@ -63,7 +63,8 @@ std::string execLine(const std::string& text) {
 }
 
 TEST(DesktopEntryTest, WritesAnAutostartEntryThatRunsTheProgram) {
-  const DesktopEntry entry{"Velmora Launcher", "/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"};
+  const DesktopEntry entry{"Velmora Launcher",
+                           "/opt/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"};
   EXPECT_EQ(entry.text(),
             "[Desktop Entry]\n"
             "Type=Application\n"
@@ -90,18 +91,18 @@ TEST_P(ExecQuotingTest, QuotesThePathAsOneArgument) {
   EXPECT_EQ(execArguments(unescapeValue(execLine(text))), std::vector<std::string>{path});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ExecQuotingTest,
-    ::testing::Values(QuotingCase{"Space", "/home/u/My Apps/launcher", "\"/home/u/My Apps/launcher\""},
-                      QuotingCase{"DoubleQuote", "/a\"b/launcher", "\"/a\\\\\"b/launcher\""},
-                      QuotingCase{"Backtick", "/a`id`/launcher", "\"/a\\\\`id\\\\`/launcher\""},
-                      QuotingCase{"Dollar", "/$HOME/launcher", "\"/\\\\$HOME/launcher\""},
-                      QuotingCase{"Backslash", "/a\\b/launcher", "\"/a\\\\\\\\b/launcher\""},
-                      QuotingCase{"Percent", "/100%u/launcher", "\"/100%%u/launcher\""},
-                      QuotingCase{"Apostrophe", "/it's/launcher", "\"/it's/launcher\""},
-                      QuotingCase{"Newline", "/a\nb/launcher", "\"/a\\nb/launcher\""},
-                      QuotingCase{"SemicolonAndHash", "/a;b#c/launcher", "\"/a;b#c/launcher\""}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Paths, ExecQuotingTest,
+                         ::testing::Values(QuotingCase{"Space", "/home/u/My Apps/launcher",
+                                                       "\"/home/u/My Apps/launcher\""},
+                                           QuotingCase{"DoubleQuote", "/a\"b/launcher", "\"/a\\\\\"b/launcher\""},
+                                           QuotingCase{"Backtick", "/a`id`/launcher", "\"/a\\\\`id\\\\`/launcher\""},
+                                           QuotingCase{"Dollar", "/$HOME/launcher", "\"/\\\\$HOME/launcher\""},
+                                           QuotingCase{"Backslash", "/a\\b/launcher", "\"/a\\\\\\\\b/launcher\""},
+                                           QuotingCase{"Percent", "/100%u/launcher", "\"/100%%u/launcher\""},
+                                           QuotingCase{"Apostrophe", "/it's/launcher", "\"/it's/launcher\""},
+                                           QuotingCase{"Newline", "/a\nb/launcher", "\"/a\\nb/launcher\""},
+                                           QuotingCase{"SemicolonAndHash", "/a;b#c/launcher", "\"/a;b#c/launcher\""}),
+                         testing::caseName);
 
 TEST(DesktopEntryTest, TryExecNamesTheProgramAsAPlainValue) {
   const std::string text = DesktopEntry{"X", "/a b/100%/it's \\ \"q\"/launcher"}.text();
@@ -161,9 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"}),
     testing::caseName);
 
-TEST(DesktopEntryTest, EscapesTheName) {
-  EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");
-}
+TEST(DesktopEntryTest, EscapesTheName) { EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re"); }
 
 }  // namespace
 }  // namespace velmora::linux_platform

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/CaseName.h"
@@ -178,14 +178,14 @@ TEST_P(DetachedLaunchFailureTest, ReportsAProgramThatCannotRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DetachedLaunchFailureTest,
-    ::testing::Values(
-        FailureCase{"Missing", "no such program", "", fs::perms::owner_all},
-        FailureCase{"Folder", "a folder", "/", fs::perms::owner_all},
-        FailureCase{"NotExecutable", "plain.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n",
-                    fs::perms::owner_read | fs::perms::owner_write},
-        // No interpreter line: a shell would run it, exec refuses it.
-        FailureCase{"NoInterpreterLine", "bare.sh", "touch \"$(dirname \"$0\")/ran\"\n", fs::perms::owner_all},
-        FailureCase{"MissingInterpreter", "lost.sh", "#!/no/such/interpreter\n", fs::perms::owner_all}),
+    ::testing::Values(FailureCase{"Missing", "no such program", "", fs::perms::owner_all},
+                      FailureCase{"Folder", "a folder", "/", fs::perms::owner_all},
+                      FailureCase{"NotExecutable", "plain.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n",
+                                  fs::perms::owner_read | fs::perms::owner_write},
+                      // No interpreter line: a shell would run it, exec refuses it.
+                      FailureCase{"NoInterpreterLine", "bare.sh", "touch \"$(dirname \"$0\")/ran\"\n",
+                                  fs::perms::owner_all},
+                      FailureCase{"MissingInterpreter", "lost.sh", "#!/no/such/interpreter\n", fs::perms::owner_all}),
     testing::caseName);
 
 TEST(DetachedLaunchEmptyPathTest, IsRefused) { EXPECT_FALSE(launchDetached("")); }

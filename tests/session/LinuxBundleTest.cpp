@@ -42,13 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InfoCase{"Complete", "[Bundle]\nIdentifier=org.test.App\nExecutable=App\nName=App\n", "org.test.App"},
         InfoCase{"CommentsAndSpaces", "# made by the build\n[Bundle]\n  Identifier = org.test.App  \n", "org.test.App"},
-        InfoCase{"NoInfoFile", std::nullopt, std::nullopt},
-        InfoCase{"EmptyFile", "", std::nullopt},
+        InfoCase{"NoInfoFile", std::nullopt, std::nullopt}, InfoCase{"EmptyFile", "", std::nullopt},
         InfoCase{"NoIdentifierKey", "[Bundle]\nExecutable=App\n", std::nullopt},
         InfoCase{"EmptyIdentifier", "[Bundle]\nIdentifier=\n", std::nullopt},
         InfoCase{"OtherGroup", "[Desktop Entry]\nIdentifier=org.test.App\n", std::nullopt},
         InfoCase{"Malformed", "[Bundle]\nIdentifier=org.test.App\nthis line is no key\n", std::nullopt},
-        InfoCase{"Binary", std::string("\x7f" "ELF\0\x01\x02", 7), std::nullopt}),
+        InfoCase{"Binary",
+                 std::string("\x7f"
+                             "ELF\0\x01\x02",
+                             7),
+                 std::nullopt}),
     testing::caseName);
 
 TEST(LinuxBundleTest, AnEmptyPathHasNoIdentifierEvenBesideAnInfoFile) {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/linux/session/LinuxBundle.h"
@@ -66,7 +66,8 @@ TEST_F(XdgLoginItemsTest, QuotesAPathWithASpace) {
   makeBundle(spaced.bundlePath());
   ASSERT_TRUE(XdgLoginItems(spaced).setLoginItemEnabled("org.test.Launcher", true));
   EXPECT_EQ(velmora::testing::fileText(entryPath()),
-            expectedEntry(dir.path() / "My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"));
+            expectedEntry(dir.path() /
+                          "My Apps/Velmora.app/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher"));
 }
 
 TEST_F(XdgLoginItemsTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIsReplaced) {
@@ -144,14 +145,16 @@ TEST_P(LoginItemRefusalTest, FailsWithoutWritingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, LoginItemRefusalTest,
-    ::testing::Values(
-        RefusalCase{"UnknownIdentifier", "org.test.Other", "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=launcher\n"},
-        RefusalCase{"IdentifierLeavingTheFolder", "../../evil", "[Bundle]\nIdentifier=../../evil\nExecutable=launcher\n"},
-        RefusalCase{"EmptyIdentifier", "", "[Bundle]\nIdentifier=\nExecutable=launcher\n"},
-        RefusalCase{"NoExecutableKey", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\n"},
-        RefusalCase{"MissingExecutable", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=gone\n"},
-        RefusalCase{"ExecutableOutsideTheBundle", "org.test.Launcher",
-                    "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=../../../../../../bin/sh\n"}),
+    ::testing::Values(RefusalCase{"UnknownIdentifier", "org.test.Other",
+                                  "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=launcher\n"},
+                      RefusalCase{"IdentifierLeavingTheFolder", "../../evil",
+                                  "[Bundle]\nIdentifier=../../evil\nExecutable=launcher\n"},
+                      RefusalCase{"EmptyIdentifier", "", "[Bundle]\nIdentifier=\nExecutable=launcher\n"},
+                      RefusalCase{"NoExecutableKey", "org.test.Launcher", "[Bundle]\nIdentifier=org.test.Launcher\n"},
+                      RefusalCase{"MissingExecutable", "org.test.Launcher",
+                                  "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=gone\n"},
+                      RefusalCase{"ExecutableOutsideTheBundle", "org.test.Launcher",
+                                  "[Bundle]\nIdentifier=org.test.Launcher\nExecutable=../../../../../../bin/sh\n"}),
     testing::caseName);
 
 TEST_F(XdgLoginItemsTest, AnUnknownCallingBundleHasNoLoginItems) {

@@ -37,25 +37,26 @@ TEST_P(KeyFilePathTest, FindsTheApplicationsFileInTheConfigFolder) {
   EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, KeyFilePathTest,
-    ::testing::Values(
-        Location{"ConfigHomeWins", "/cfg", "/home/u", "org.velmora.Velmora", "/cfg/org.velmora.Velmora.conf"},
-        Location{"DefaultConfigFolder", nullptr, "/home/u", "org.velmora.Velmora",
-                 "/home/u/.config/org.velmora.Velmora.conf"},
-        Location{"EmptyConfigHomeIgnored", "", "/home/u", "org.velmora.Velmora",
-                 "/home/u/.config/org.velmora.Velmora.conf"},
-        Location{"RelativeConfigHomeIgnored", "rel/cfg", "/home/u", "org.velmora.Velmora",
-                 "/home/u/.config/org.velmora.Velmora.conf"},
-        Location{"HomeFromPasswordDatabase", nullptr, nullptr, "org.velmora.Velmora",
-                 "~/.config/org.velmora.Velmora.conf"},
-        Location{"RelativeHomeIgnored", nullptr, "home", "org.velmora.Velmora", "~/.config/org.velmora.Velmora.conf"},
-        Location{"ParentFolderRefused", "/cfg", "/home/u", "../escape", std::nullopt},
-        Location{"SlashRefused", "/cfg", "/home/u", "org/velmora", std::nullopt},
-        Location{"HiddenNameRefused", "/cfg", "/home/u", ".velmora", std::nullopt},
-        Location{"SpaceRefused", "/cfg", "/home/u", "org velmora", std::nullopt},
-        Location{"EmptyRefused", "/cfg", "/home/u", "", std::nullopt}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Environments, KeyFilePathTest,
+                         ::testing::Values(Location{"ConfigHomeWins", "/cfg", "/home/u", "org.velmora.Velmora",
+                                                    "/cfg/org.velmora.Velmora.conf"},
+                                           Location{"DefaultConfigFolder", nullptr, "/home/u", "org.velmora.Velmora",
+                                                    "/home/u/.config/org.velmora.Velmora.conf"},
+                                           Location{"EmptyConfigHomeIgnored", "", "/home/u", "org.velmora.Velmora",
+                                                    "/home/u/.config/org.velmora.Velmora.conf"},
+                                           Location{"RelativeConfigHomeIgnored", "rel/cfg", "/home/u",
+                                                    "org.velmora.Velmora", "/home/u/.config/org.velmora.Velmora.conf"},
+                                           Location{"HomeFromPasswordDatabase", nullptr, nullptr, "org.velmora.Velmora",
+                                                    "~/.config/org.velmora.Velmora.conf"},
+                                           Location{"RelativeHomeIgnored", nullptr, "home", "org.velmora.Velmora",
+                                                    "~/.config/org.velmora.Velmora.conf"},
+                                           Location{"ParentFolderRefused", "/cfg", "/home/u", "../escape",
+                                                    std::nullopt},
+                                           Location{"SlashRefused", "/cfg", "/home/u", "org/velmora", std::nullopt},
+                                           Location{"HiddenNameRefused", "/cfg", "/home/u", ".velmora", std::nullopt},
+                                           Location{"SpaceRefused", "/cfg", "/home/u", "org velmora", std::nullopt},
+                                           Location{"EmptyRefused", "/cfg", "/home/u", "", std::nullopt}),
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora::linux_platform

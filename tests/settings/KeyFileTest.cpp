@@ -27,36 +27,31 @@ TEST_P(KeyFileReadTest, ReadsBooleansAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, KeyFileReadTest,
-    ::testing::Values(Reading{"True", "cpuStatus=true\n", true}, Reading{"False", "cpuStatus=false\n", false},
-                      Reading{"AnyCase", "cpuStatus=TRUE\n", true}, Reading{"Yes", "cpuStatus=Yes\n", true},
-                      Reading{"Off", "cpuStatus=off\n", false}, Reading{"One", "cpuStatus=1\n", true},
-                      Reading{"Zero", "cpuStatus=0\n", false},
-                      Reading{"SpacesAndColon", "  cpuStatus :  false  \n", false},
-                      Reading{"InlineComment", "cpuStatus=false ; hidden on purpose\n", false},
-                      Reading{"NoFinalNewline", "cpuStatus=false", false},
-                      Reading{"LastLineWins", "cpuStatus=false\ncpuStatus=true\n", true},
-                      Reading{"NotABoolean", "cpuStatus=maybe\n", std::nullopt},
-                      Reading{"Empty", "cpuStatus=\n", std::nullopt},
-                      Reading{"Two", "cpuStatus=2\n", std::nullopt},
-                      Reading{"Absent", "memoryStatus=false\n", std::nullopt},
-                      Reading{"InASection", "[elsewhere]\ncpuStatus=false\n", std::nullopt},
-                      Reading{"Commented", "# cpuStatus=false\n;cpuStatus=false\n", std::nullopt},
-                      Reading{"Binary", std::string("\x01\xff\0cpuStatus=false\n", 19), std::nullopt},
-                      // A line longer than the parser's buffer must not be read
-                      // as a second line starting where the buffer ended.
-                      Reading{"TailOfALongLine", "#" + std::string(INI_MAX_LINE - 2, 'x') + "cpuStatus=false\n",
-                              std::nullopt},
-                      // Nor as the part that fits: the whole line is no boolean.
-                      Reading{"HeadOfALongLine", "cpuStatus=false" + std::string(300, ' ') + "and more\n", std::nullopt},
-                      Reading{"LongestLineThatFits", "\ncpuStatus=false" + std::string(INI_MAX_LINE - 2 - 15, ' ') + "\n",
-                              false},
-                      Reading{"LongestFirstLineThatFits", "cpuStatus=false" + std::string(INI_MAX_LINE - 5 - 15, ' ') + "\n",
-                              false},
-                      Reading{"WindowsLineEnds", "cpuStatus=false\r\n", false},
-                      Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false},
-                      // Only the file's first byte-order mark is dropped: a second one
-                      // is text of the first line, which then opens no section.
-                      Reading{"AfterASecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n", false}),
+    ::testing::Values(
+        Reading{"True", "cpuStatus=true\n", true}, Reading{"False", "cpuStatus=false\n", false},
+        Reading{"AnyCase", "cpuStatus=TRUE\n", true}, Reading{"Yes", "cpuStatus=Yes\n", true},
+        Reading{"Off", "cpuStatus=off\n", false}, Reading{"One", "cpuStatus=1\n", true},
+        Reading{"Zero", "cpuStatus=0\n", false}, Reading{"SpacesAndColon", "  cpuStatus :  false  \n", false},
+        Reading{"InlineComment", "cpuStatus=false ; hidden on purpose\n", false},
+        Reading{"NoFinalNewline", "cpuStatus=false", false},
+        Reading{"LastLineWins", "cpuStatus=false\ncpuStatus=true\n", true},
+        Reading{"NotABoolean", "cpuStatus=maybe\n", std::nullopt}, Reading{"Empty", "cpuStatus=\n", std::nullopt},
+        Reading{"Two", "cpuStatus=2\n", std::nullopt}, Reading{"Absent", "memoryStatus=false\n", std::nullopt},
+        Reading{"InASection", "[elsewhere]\ncpuStatus=false\n", std::nullopt},
+        Reading{"Commented", "# cpuStatus=false\n;cpuStatus=false\n", std::nullopt},
+        Reading{"Binary", std::string("\x01\xff\0cpuStatus=false\n", 19), std::nullopt},
+        // A line longer than the parser's buffer must not be read
+        // as a second line starting where the buffer ended.
+        Reading{"TailOfALongLine", "#" + std::string(INI_MAX_LINE - 2, 'x') + "cpuStatus=false\n", std::nullopt},
+        // Nor as the part that fits: the whole line is no boolean.
+        Reading{"HeadOfALongLine", "cpuStatus=false" + std::string(300, ' ') + "and more\n", std::nullopt},
+        Reading{"LongestLineThatFits", "\ncpuStatus=false" + std::string(INI_MAX_LINE - 2 - 15, ' ') + "\n", false},
+        Reading{"LongestFirstLineThatFits", "cpuStatus=false" + std::string(INI_MAX_LINE - 5 - 15, ' ') + "\n", false},
+        Reading{"WindowsLineEnds", "cpuStatus=false\r\n", false},
+        Reading{"AfterMalformedLines", "no equals sign here\n[broken\ncpuStatus=false\n", false},
+        // Only the file's first byte-order mark is dropped: a second one
+        // is text of the first line, which then opens no section.
+        Reading{"AfterASecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n", false}),
     testing::caseName);
 
 struct Rewrite {
@@ -96,11 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"NonBooleanLineReplaced", "a=1\ncolors=sometimes\nb=2\n", "colors", false, "a=1\ncolors=false\nb=2\n"},
         Rewrite{"LastOfDuplicatesReplaced", "cpuStatus=true\ncpuStatus=true\n", "cpuStatus", false,
                 "cpuStatus=true\ncpuStatus=false\n"},
-        Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true, "not a key\n=\ncolors=true\n[broken\n"},
+        Rewrite{"MalformedLinesKept", "not a key\n=\n[broken\n", "colors", true,
+                "not a key\n=\ncolors=true\n[broken\n"},
         Rewrite{"SecondByteOrderMarkStaysTextOfTheFirstLine", "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=false\n",
                 "cpuStatus", true, "\xEF\xBB\xBF\xEF\xBB\xBF[other]\ncpuStatus=true\n"},
         Rewrite{"ByteOrderMarkStaysFirstBeforeASection", "\xEF\xBB\xBF[other]\ncpuStatus=false\n", "cpuStatus", true,
-                "\xEF\xBB\xBF" "cpuStatus=true\n[other]\ncpuStatus=false\n"},
+                "\xEF\xBB\xBF"
+                "cpuStatus=true\n[other]\ncpuStatus=false\n"},
         // An indented header after a key continues that key's value; a new choice
         // goes where it reads back and leaves the foreign keys as they were.
         Rewrite{"IndentedHeaderAfterAKey", "colors=true\n  [Window]\nwidth=3\n", "cpuStatus", true,

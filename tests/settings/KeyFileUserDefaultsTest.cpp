@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +18,8 @@
 #include "platform/linux/settings/KeyFilePath.h"
 #include "tests/settings/WithoutPermissionOverride.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
@@ -322,18 +322,21 @@ TEST_P(KeyFileOddFileTest, SomethingElseInTheFilesPlaceIsLeftAlone) {
   EXPECT_TRUE(GetParam().stillThere(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, KeyFileOddFileTest,
-    ::testing::Values(OddFile{"Folder",
-                              [](const fs::path& p) {
-                                fs::create_directories(p);
-                                put(p / "inside", "kept\n");
-                              },
-                              [](const fs::path& p) { return fs::is_directory(p) && velmora::testing::fileText(p / "inside") == "kept\n"; }},
-                      // Opening a FIFO for reading would wait for a writer forever.
-                      OddFile{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-                              [](const fs::path& p) { return fs::is_fifo(p); }}),
-    testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyFileOddFileTest,
+                         ::testing::Values(OddFile{"Folder",
+                                                   [](const fs::path& p) {
+                                                     fs::create_directories(p);
+                                                     put(p / "inside", "kept\n");
+                                                   },
+                                                   [](const fs::path& p) {
+                                                     return fs::is_directory(p) &&
+                                                            velmora::testing::fileText(p / "inside") == "kept\n";
+                                                   }},
+                                           // Opening a FIFO for reading would wait for a writer forever.
+                                           OddFile{"Fifo",
+                                                   [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                                                   [](const fs::path& p) { return fs::is_fifo(p); }}),
+                         testing::caseName);
 
 TEST_F(KeyFileUserDefaultsTest, ALinkInTheFilesPlaceStaysALinkAndItsTargetIsUpdated) {
   const fs::path target = home.home() / "dotfiles" / "velmora.conf";
@@ -482,38 +485,38 @@ TEST_P(KeyFileLinkTest, EveryLinkStaysALinkAndTheFileTheyLeadToIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, KeyFileLinkTest,
-    ::testing::Values(
-        LinkCase{"Dangling",
-                 [](const fs::path& path, const fs::path& home) {
-                   fs::create_directories(home / "dotfiles");
-                   fs::create_symlink(home / "dotfiles" / "velmora.conf", path);
-                   return home / "dotfiles" / "velmora.conf";
-                 },
-                 nullptr},
-        LinkCase{"DanglingIntoAMissingFolder",
-                 [](const fs::path& path, const fs::path& home) {
-                   fs::create_symlink(home / "not yet" / "velmora.conf", path);
-                   return home / "not yet" / "velmora.conf";
-                 },
-                 nullptr},
-        LinkCase{"RelativeChain",
-                 [](const fs::path& path, const fs::path& home) {
-                   fs::create_directories(home / "dotfiles");
-                   fs::create_symlink("velmora.conf", home / "dotfiles" / "current");
-                   fs::create_symlink(fs::relative(home / "dotfiles" / "current", path.parent_path()), path);
-                   return home / "dotfiles" / "velmora.conf";
-                 },
-                 "colors=true\n"},
-        // ".." after a linked folder is the parent of the folder linked to.
-        LinkCase{"RelativeThroughALinkedFolder",
-                 [](const fs::path& path, const fs::path& home) {
-                   fs::create_directories(home / "store" / "deep");
-                   fs::create_directory_symlink(home / "store" / "deep", home / "shortcut");
-                   fs::create_symlink(home / "shortcut" / "conf", path);
-                   fs::create_symlink("../velmora.conf", home / "store" / "deep" / "conf");
-                   return home / "store" / "velmora.conf";
-                 },
-                 "# mine\n"}),
+    ::testing::Values(LinkCase{"Dangling",
+                               [](const fs::path& path, const fs::path& home) {
+                                 fs::create_directories(home / "dotfiles");
+                                 fs::create_symlink(home / "dotfiles" / "velmora.conf", path);
+                                 return home / "dotfiles" / "velmora.conf";
+                               },
+                               nullptr},
+                      LinkCase{"DanglingIntoAMissingFolder",
+                               [](const fs::path& path, const fs::path& home) {
+                                 fs::create_symlink(home / "not yet" / "velmora.conf", path);
+                                 return home / "not yet" / "velmora.conf";
+                               },
+                               nullptr},
+                      LinkCase{"RelativeChain",
+                               [](const fs::path& path, const fs::path& home) {
+                                 fs::create_directories(home / "dotfiles");
+                                 fs::create_symlink("velmora.conf", home / "dotfiles" / "current");
+                                 fs::create_symlink(fs::relative(home / "dotfiles" / "current", path.parent_path()),
+                                                    path);
+                                 return home / "dotfiles" / "velmora.conf";
+                               },
+                               "colors=true\n"},
+                      // ".." after a linked folder is the parent of the folder linked to.
+                      LinkCase{"RelativeThroughALinkedFolder",
+                               [](const fs::path& path, const fs::path& home) {
+                                 fs::create_directories(home / "store" / "deep");
+                                 fs::create_directory_symlink(home / "store" / "deep", home / "shortcut");
+                                 fs::create_symlink(home / "shortcut" / "conf", path);
+                                 fs::create_symlink("../velmora.conf", home / "store" / "deep" / "conf");
+                                 return home / "store" / "velmora.conf";
+                               },
+                               "# mine\n"}),
     testing::caseName);
 
 TEST_F(KeyFileUserDefaultsTest, ALoopOfLinksIsLeftAsItIsAndSaidOnce) {

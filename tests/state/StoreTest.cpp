@@ -56,17 +56,16 @@ TEST_P(StoreLoadTest, LoadsTheStoredChoicesAndCountsShownWidgetsWithoutStoringAn
 
 INSTANTIATE_TEST_SUITE_P(
     StoredFiles, StoreLoadTest,
-    ::testing::Values(
-        StoredChoices{"NothingStored", nullptr, true, true, true, false, 3},
-        StoredChoices{"CpuStatusFalse", "cpuStatus=false\n", false, true, true, false, 2},
-        StoredChoices{"AllThreeFalse", "cpuStatus=false\nmemoryStatus=false\ndiskStatus=false\n", false, false, false,
-                      false, 0},
-        StoredChoices{"ColorsTrue", "colors=true\n", true, true, true, true, 3},
-        StoredChoices{"PresentTrueKeys", "cpuStatus=true\ncolors=false\n", true, true, true, false, 3},
-        StoredChoices{"NonBooleanKeepsDefault", "cpuStatus=maybe\nmemoryStatus=false\ncolors=sometimes\n", true, false,
-                      true, false, 2},
-        StoredChoices{"KeysInASectionAreNotOurs", "[other]\ncpuStatus=false\ncolors=true\n", true, true, true, false,
-                      3}),
+    ::testing::Values(StoredChoices{"NothingStored", nullptr, true, true, true, false, 3},
+                      StoredChoices{"CpuStatusFalse", "cpuStatus=false\n", false, true, true, false, 2},
+                      StoredChoices{"AllThreeFalse", "cpuStatus=false\nmemoryStatus=false\ndiskStatus=false\n", false,
+                                    false, false, false, 0},
+                      StoredChoices{"ColorsTrue", "colors=true\n", true, true, true, true, 3},
+                      StoredChoices{"PresentTrueKeys", "cpuStatus=true\ncolors=false\n", true, true, true, false, 3},
+                      StoredChoices{"NonBooleanKeepsDefault", "cpuStatus=maybe\nmemoryStatus=false\ncolors=sometimes\n",
+                                    true, false, true, false, 2},
+                      StoredChoices{"KeysInASectionAreNotOurs", "[other]\ncpuStatus=false\ncolors=true\n", true, true,
+                                    true, false, 3}),
     testing::caseName);
 
 struct Setting {

@@ -1,5 +1,5 @@
-#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -19,8 +19,10 @@ int main(int argc, char**) {
     while (const dirent* entry = readdir(fds)) {
       if (entry->d_name[0] == '.' || std::stoi(entry->d_name) == dirfd(fds)) continue;
       std::error_code ec;
-      report.append(" ").append(entry->d_name).append("=").append(
-          std::filesystem::read_symlink(std::string("/proc/self/fd/") + entry->d_name, ec).string());
+      report.append(" ")
+          .append(entry->d_name)
+          .append("=")
+          .append(std::filesystem::read_symlink(std::string("/proc/self/fd/") + entry->d_name, ec).string());
     }
     closedir(fds);
     report += "\n";

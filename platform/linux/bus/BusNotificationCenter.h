@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/NotificationCenter.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/SessionBus.h"
+#include "platform/services/NotificationCenter.h"
 
 namespace velmora::linux_platform {
 

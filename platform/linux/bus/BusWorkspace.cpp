@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/services/ErrorReport.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/linux/session/DetachedLaunch.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/Workspace.h"
 #include "platform/linux/bus/SessionBus.h"
+#include "platform/services/Workspace.h"
 
 namespace velmora::linux_platform {
 

@@ -25,7 +25,8 @@ bool waitUntilReady(sd_bus* bus) {
     const int processed = sd_bus_process(bus, nullptr);
     if (processed < 0) return false;
     if (processed > 0) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0) return false;
   }
   return true;

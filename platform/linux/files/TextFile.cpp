@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -166,9 +166,10 @@ TextFileContent readTextFile(const std::filesystem::path& path) {
   }
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
-  if (!S_ISREG(info.st_mode)) return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
-  const TextFileContent tooLarge{TextFileContent::State::unreadable, {},
-                                 "cannot read " + path.string() + ": larger than 1 MiB"};
+  if (!S_ISREG(info.st_mode))
+    return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
+  const TextFileContent tooLarge{
+      TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": larger than 1 MiB"};
   if (static_cast<std::uintmax_t>(info.st_size) > textFileSizeLimit) return tooLarge;
 
   TextFileContent content{TextFileContent::State::read, {}, {}};

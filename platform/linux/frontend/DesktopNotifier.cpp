@@ -10,11 +10,13 @@ void DesktopNotifier::notifyIfServed(std::string summary, std::string body) {
   body_ = std::move(body);
   sd_bus_slot* slot = nullptr;
   // Asked first: a call to the server's name would start a server that is only installed.
-  const int r = sd_bus_call_method_async(bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                         "org.freedesktop.DBus", "NameHasOwner", &DesktopNotifier::serverAnswered,
-                                         this, "s", serverName);
-  if (r < 0) platform::reportErrno(r, "cannot ask the session bus for a notification server");
-  else pendingCall_.reset(slot);
+  const int r =
+      sd_bus_call_method_async(bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", &DesktopNotifier::serverAnswered, this, "s", serverName);
+  if (r < 0)
+    platform::reportErrno(r, "cannot ask the session bus for a notification server");
+  else
+    pendingCall_.reset(slot);
 }
 
 int DesktopNotifier::serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
@@ -30,10 +32,12 @@ void DesktopNotifier::notify() {
   sd_bus_slot* slot = nullptr;
   // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default)
   const int r = sd_bus_call_method_async(bus_, &slot, serverName, "/org/freedesktop/Notifications", serverName,
-                                         "Notify", &DesktopNotifier::notified, this, "susssasa{sv}i", "Velmora", 0u,
-                                         "", summary_.c_str(), body_.c_str(), 0, 0, -1);
-  if (r < 0) platform::reportErrno(r, "cannot send a desktop notification");
-  else pendingCall_.reset(slot);
+                                         "Notify", &DesktopNotifier::notified, this, "susssasa{sv}i", "Velmora", 0u, "",
+                                         summary_.c_str(), body_.c_str(), 0, 0, -1);
+  if (r < 0)
+    platform::reportErrno(r, "cannot send a desktop notification");
+  else
+    pendingCall_.reset(slot);
 }
 
 int DesktopNotifier::notified(sd_bus_message* reply, void* userdata, sd_bus_error*) {

@@ -22,11 +22,13 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
       }) {
   // sd-bus tells of a lost connection with this local signal, never sent over the bus.
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_match_signal_async(bus_, &slot, nullptr, "/org/freedesktop/DBus/Local",
-                                          "org.freedesktop.DBus.Local", "Disconnected",
-                                          &TrayHostWatch::disconnected, nullptr, this);
-  if (r < 0) platform::reportErrno(r, "cannot follow the session bus connection");
-  else disconnectMatch_.reset(slot);
+  const int r =
+      sd_bus_match_signal_async(bus_, &slot, nullptr, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local",
+                                "Disconnected", &TrayHostWatch::disconnected, nullptr, this);
+  if (r < 0)
+    platform::reportErrno(r, "cannot follow the session bus connection");
+  else
+    disconnectMatch_.reset(slot);
   if (hostPresent) return;
 
   platform::reportError(std::string("no StatusNotifierItem host (a desktop tray) is running; waiting for one to "
@@ -70,9 +72,9 @@ int TrayHostWatch::hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_er
   if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "b", &hostPresent) < 0 ||
       hostPresent)
     return 0;
-  watch.notifier_.notifyIfServed("Velmora is waiting for a tray",
-                                 std::string("No StatusNotifierItem host is running to show its figures. ") +
-                                     usualFix + ".");
+  watch.notifier_.notifyIfServed(
+      "Velmora is waiting for a tray",
+      std::string("No StatusNotifierItem host is running to show its figures. ") + usualFix + ".");
   return 0;
 }
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/services/HostCounters.h"
 #include "platform/linux/host/ProcFile.h"
+#include "platform/services/HostCounters.h"
 
 namespace velmora::linux_platform {
 

@@ -36,7 +36,8 @@ class EventLoop::EventTimer : public platform::Timer {
     // is one full interval after scheduling even inside a long callback.
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    const auto nowUsec =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
     // Only exhausted memory makes this fail; such a timer never fires and the loop goes on.
     sd_event_source* source = nullptr;
     if (const int r = sd_event_add_time(event, &source, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,

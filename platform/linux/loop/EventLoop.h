@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/services/RunLoop.h"
 #include "platform/linux/SdHandles.h"
+#include "platform/services/RunLoop.h"
 
 namespace velmora::linux_platform {
 

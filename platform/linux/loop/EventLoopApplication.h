@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/services/Application.h"
 #include "platform/linux/loop/EventLoop.h"
+#include "platform/services/Application.h"
 
 namespace velmora::linux_platform {
 

@@ -11,9 +11,12 @@ int takeBundleKey(void* user, const char* section, const char* key, const char* 
   if (std::string_view(section) != "Bundle") return 1;
   auto& info = *static_cast<BundleInfo*>(user);
   const std::string_view k(key);
-  if (k == "Identifier") info.identifier = value;
-  else if (k == "Executable") info.executable = value;
-  else if (k == "Name") info.name = value;
+  if (k == "Identifier")
+    info.identifier = value;
+  else if (k == "Executable")
+    info.executable = value;
+  else if (k == "Name")
+    info.name = value;
   return 1;
 }
 }  // namespace

@@ -39,8 +39,8 @@ std::vector<std::string> withOwnedKeys(const std::vector<std::string>& group,
   std::vector<bool> seen(owned.size(), false);
   for (const auto& line : group) {
     const auto key = keyOf(line);
-    const auto own = key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; })
-                         : owned.end();
+    const auto own =
+        key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; }) : owned.end();
     if (own == owned.end()) {
       result.push_back(line);
       continue;

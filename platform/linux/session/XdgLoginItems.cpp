@@ -16,8 +16,8 @@ namespace velmora::linux_platform {
 namespace {
 // The identifier names the entry's file, so it must be one plain file name.
 bool usableAsFileName(const std::string& identifier) {
-  return !identifier.empty() && identifier != "." && identifier != ".." &&
-         identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
+  return !identifier.empty() && identifier != "." && identifier != ".." && identifier.find('/') == std::string::npos &&
+         identifier.find('\0') == std::string::npos;
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/session/DesktopEntry.h"
 #include "platform/services/Bundle.h"
 #include "platform/services/LoginItems.h"
-#include "platform/linux/session/DesktopEntry.h"
 
 namespace velmora::linux_platform {
 

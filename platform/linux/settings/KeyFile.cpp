@@ -76,8 +76,8 @@ KeyFile KeyFile::parse(std::string_view text) {
   // Line ends stay as the file has them: "\r\n" when its first line ends so, and
   // no newline after the last line when it has none.
   file.finalNewline_ = text.empty() || text.ends_with('\n');
-  file.crlf_ = !file.lines_.empty() && file.lines_.front().ends_with('\r') &&
-               (file.lines_.size() > 1 || file.finalNewline_);
+  file.crlf_ =
+      !file.lines_.empty() && file.lines_.front().ends_with('\r') && (file.lines_.size() > 1 || file.finalNewline_);
 
   LineFeed feed{file.lines_, 0, {}, {}};
   // Malformed lines are reported by inih's result and simply stay foreign.

@@ -1,8 +1,8 @@
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 
-#include "platform/services/ErrorReport.h"
 #include "platform/linux/files/TextFile.h"
 #include "platform/linux/settings/KeyFile.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "display/StatusBarView.h"
-#include "platform/view/StatusBar.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/StatusItemRenderer.h"
+#include "platform/view/StatusBar.h"
 #include "state/Store.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeUserDefaults.h"
@@ -49,8 +49,7 @@ void TrayRedraw(benchmark::State& state) {
   for (auto _ : state) {
     display.nextFigure();
     pixmapBytes = 0;
-    for (const auto& surface : renderer.render(item)) {
-      const linux_platform::Pixmap pixmap = surface.toPixmap();
+    for (const linux_platform::Pixmap& pixmap : renderer.render(item)) {
       pixmapBytes += pixmap.argb.size();
       benchmark::DoNotOptimize(pixmap);
     }

@@ -1,14 +1,12 @@
 #include "platform/tray/StatusItemRenderer.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <limits>
 #include <string>
+
+#include "platform/linux/files/TextFile.h"
 
 namespace velmora::linux_platform {
 
@@ -21,13 +19,6 @@ namespace {
 constexpr int iconSizes[] = {22, 44};
 // Wider than any panel gives an item; keeps a bad length from asking for a huge image.
 constexpr double maxLength = 1024;
-// Below this height a title row and a figure row no longer both fit legibly.
-constexpr int twoRowHeight = StatusItemRenderer::barHeight;
-// The figures' size when they are the only row, as a share of the height.
-constexpr double singleRowFontShare = 0.69;
-// Text drawn smaller than this many pixels is drawn bold: regular strokes at
-// that size are thinner than a pixel and never lay their colour down in full.
-constexpr double boldBelowPixels = 9;
 // How far glyphs may be narrowed to fit their box before they are made smaller.
 constexpr double narrowestGlyphs = 0.8;
 // How strongly an empty gauge slot shows: the label colour's share in a blend
@@ -35,35 +26,8 @@ constexpr double narrowestGlyphs = 0.8;
 constexpr double gaugeTrackShare = 0.3;
 constexpr platform::Rgb darkBar{32, 32, 32};
 constexpr platform::Rgb lightBar{240, 240, 240};
-
-struct ContextRelease {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using Context = std::unique_ptr<cairo_t, ContextRelease>;
-
-Context contextFor(const Surface& surface) {
-  Context cr(cairo_create(surface.get()));
-  // Grey antialiasing: subpixel fringes would tint the figures on a panel of any colour.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_set_font_options(cr.get(), options);
-  cairo_font_options_destroy(options);
-  return cr;
-}
-
-// cairo and fontconfig keep the fonts they opened for the life of the process;
-// hand them back at exit, when no drawing can follow, so leak checkers see a
-// clean end.
-void releaseFontCachesAtExit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-  });
-}
+// Samples a pixel each way when a glyph is drawn at another size than its mask.
+constexpr int samples = 4;
 
 bool showsContent(const View& button) {
   return std::any_of(button.subviews().begin(), button.subviews().end(),
@@ -76,23 +40,105 @@ std::vector<StatusFigure> shownFigures(const View& button) {
   return figures;
 }
 
+int pixel(double position) { return static_cast<int>(std::floor(position + 0.5)); }
+
+// The drawn face for `face`: its own, or else the nearest size of its weight,
+// with the scale that takes it there.
+const GlyphFace* nearestFace(TextFace face, double& scale) {
+  const GlyphFace* best = nullptr;
+  double distance = std::numeric_limits<double>::infinity();
+  for (const GlyphFace& drawn : glyphFaces) {
+    const double d = std::abs(std::log(drawn.pixels / face.pixels)) + (drawn.bold == face.bold ? 0 : 100);
+    if (d < distance) distance = d, best = &drawn;
+  }
+  if (best) scale = distance < 1e-9 ? 1.0 : face.pixels / best->pixels;
+  return best;
+}
+
+const GlyphMask* glyphFor(const GlyphFace& face, char character) {
+  for (const GlyphMask& glyph : face.glyphs)
+    if (glyph.character == character) return &glyph;
+  return nullptr;
+}
+
+// A line of glyphs at a horizontal and vertical scale of their masks: its
+// pens' offsets and its ink, as text extents give them.
+struct GlyphRun {
+  std::vector<const GlyphMask*> glyphs;
+  double scaleX = 1, scaleY = 1;
+  std::vector<double> pens;
+  double advance = 0, inkTop = 0, inkHeight = 0;
+
+  double advanceOf(const GlyphMask& glyph) const {
+    return scaleX == 1 ? glyph.advance : std::round(glyph.unhintedAdvance * scaleX);
+  }
+  void layOut() {
+    pens.clear();
+    double pen = 0, top = 0, bottom = 0;
+    bool ink = false;
+    for (const GlyphMask* glyph : glyphs) {
+      pens.push_back(pen);
+      if (glyph->inkWidth > 0 || glyph->inkHeight > 0) {
+        const double glyphTop = glyph->inkY * scaleY, glyphBottom = (glyph->inkY + glyph->inkHeight) * scaleY;
+        top = ink ? std::min(top, glyphTop) : glyphTop;
+        bottom = ink ? std::max(bottom, glyphBottom) : glyphBottom;
+        ink = true;
+      }
+      pen += advanceOf(*glyph);
+    }
+    advance = pen, inkTop = top, inkHeight = bottom - top;
+  }
+};
+
+// Lays one glyph's mask with its pen on pixel (x, y), resampled when the run
+// is scaled.
+void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int x, int y, platform::Rgb color,
+               const PixelRect& clip) {
+  const auto coverageAt = [&](int column, int row) {
+    return glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width) + column];
+  };
+  if (run.scaleX == 1 && run.scaleY == 1) {
+    for (int row = 0; row < glyph.height; ++row)
+      for (int column = 0; column < glyph.width; ++column)
+        canvas.blend(x + glyph.left + column, y + glyph.top + row, coverageAt(column, row), color, clip);
+    return;
+  }
+  const int left = static_cast<int>(std::floor(glyph.left * run.scaleX));
+  const int right = static_cast<int>(std::ceil((glyph.left + glyph.width) * run.scaleX));
+  const int top = static_cast<int>(std::floor(glyph.top * run.scaleY));
+  const int bottom = static_cast<int>(std::ceil((glyph.top + glyph.height) * run.scaleY));
+  for (int dy = top; dy < bottom; ++dy)
+    for (int dx = left; dx < right; ++dx) {
+      unsigned sum = 0;
+      for (int sy = 0; sy < samples; ++sy)
+        for (int sx = 0; sx < samples; ++sx) {
+          const int column = static_cast<int>(std::floor((dx + (sx + 0.5) / samples) / run.scaleX)) - glyph.left;
+          const int row = static_cast<int>(std::floor((dy + (sy + 0.5) / samples) / run.scaleY)) - glyph.top;
+          if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height) sum += coverageAt(column, row);
+        }
+      canvas.blend(x + dx, y + dy, static_cast<std::uint8_t>((sum + samples * samples / 2) / (samples * samples)),
+                   color, clip);
+    }
+}
+
+std::optional<Pixmap> loadIcon(const platform::Image& image, int size) {
+  // Each size as the protocol carries it, so that it is sent as it is read.
+  const TextFileContent file = readTextFile(image.directory / (image.name + "_" + std::to_string(size) + ".argb"));
+  if (file.state != TextFileContent::State::read || file.text.size() != static_cast<std::size_t>(size * size * 4))
+    return std::nullopt;
+  Pixmap icon;
+  icon.width = icon.height = size;
+  icon.argb.assign(file.text.begin(), file.text.end());
+  return icon;
+}
+
 }  // namespace
 
 StatusItemRenderer::StatusItemRenderer(platform::Appearance appearance, HostShape shape)
-    : appearance_(appearance),
-      shape_(shape),
-      regular_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
-      bold_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD)) {
-  releaseFontCachesAtExit();
-}
+    : appearance_(appearance), shape_(shape) {}
 
-StatusItemRenderer::~StatusItemRenderer() {
-  cairo_font_face_destroy(regular_);
-  cairo_font_face_destroy(bold_);
-}
-
-std::vector<Surface> StatusItemRenderer::render(platform::StatusItem& item) const {
-  std::vector<Surface> images;
+std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const {
+  std::vector<Pixmap> images;
   platform::StatusBarButton* button = item.button();
   if (!button) return images;
   const double length = std::min(item.length(), maxLength);
@@ -100,20 +146,18 @@ std::vector<Surface> StatusItemRenderer::render(platform::StatusItem& item) cons
     const std::vector<StatusFigure> figures = shownFigures(*button);
     for (int height : heights) {
       if (shape_ == HostShape::Square) {
-        Surface& surface = images.emplace_back(height, height);
-        drawGauge(contextFor(surface).get(), figures, height);
+        Canvas canvas(height, height);
+        drawGauge(canvas, figures, height);
+        images.push_back(std::move(canvas).take());
         continue;
       }
-      // Two rows scale with the height; a single row keeps the columns' width
-      // so that its figures stay as large as the height allows.
-      const double scale = height >= twoRowHeight ? static_cast<double>(height) / barHeight : 1.0;
-      Surface& surface = images.emplace_back(static_cast<int>(std::lround(length * scale)), height);
-      Context cr = contextFor(surface);
-      cairo_scale(cr.get(), scale, scale);
+      const double scale = contentScale(height);
+      Canvas canvas(static_cast<int>(std::lround(length * scale)), height);
       if (height >= twoRowHeight)
-        drawContent(cr.get(), *button);
+        drawContent(canvas, *button, scale, {}, canvas.bounds());
       else
-        drawFigures(cr.get(), figures, height);
+        drawFigures(canvas, figures, height);
+      images.push_back(std::move(canvas).take());
     }
     return images;
   }
@@ -121,29 +165,29 @@ std::vector<Surface> StatusItemRenderer::render(platform::StatusItem& item) cons
   return images;
 }
 
-void StatusItemRenderer::drawContent(cairo_t* cr, const View& view) const {
+void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double scale, platform::Point origin,
+                                     const PixelRect& clip) const {
   for (const auto& subview : view.subviews()) {
     if (subview->isHidden()) continue;
     const platform::Rect frame = subview->frame();
-    cairo_save(cr);
-    cairo_translate(cr, frame.origin.x, frame.origin.y);
-    cairo_rectangle(cr, 0, 0, frame.size.width, frame.size.height);
-    cairo_clip(cr);
+    const platform::Point at{origin.x + frame.origin.x, origin.y + frame.origin.y};
+    const Box box{at.x * scale, at.y * scale, frame.size.width * scale, frame.size.height * scale};
+    const PixelRect inside =
+        clip.intersected({pixel(box.x), pixel(box.y), pixel(box.x + box.width), pixel(box.y + box.height)});
     if (const auto* field = dynamic_cast<const TextField*>(subview.get()))
-      drawGlyphRun(cr, field->stringValue(), field->isBold(), field->fontSize(), field->textColor(),
-                   {0, 0, frame.size.width, frame.size.height}, field->alignment());
-    drawContent(cr, *subview);
-    cairo_restore(cr);
+      drawGlyphRun(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale),
+                   field->textColor(), box, field->alignment(), inside);
+    drawContent(canvas, *subview, scale, at, inside);
   }
 }
 
-void StatusItemRenderer::drawFigures(cairo_t* cr, const std::vector<StatusFigure>& figures, int height) const {
+void StatusItemRenderer::drawFigures(Canvas& canvas, const std::vector<StatusFigure>& figures, int height) const {
   for (const StatusFigure& figure : figures)
-    drawGlyphRun(cr, figure.value, true, height * singleRowFontShare, figure.color,
-                 {figure.x, 0, figure.width, static_cast<double>(height)}, TextAlignment::Center);
+    drawGlyphRun(canvas, figure.value, singleRowFace(height), figure.color,
+                 {figure.x, 0, figure.width, static_cast<double>(height)}, TextAlignment::Center, canvas.bounds());
 }
 
-void StatusItemRenderer::drawGauge(cairo_t* cr, const std::vector<StatusFigure>& figures, int size) const {
+void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<StatusFigure>& figures, int size) const {
   if (figures.empty()) return;
   // Whole pixels throughout, so that bars and gaps stay crisp at every size.
   const int count = static_cast<int>(figures.size());
@@ -153,82 +197,72 @@ void StatusItemRenderer::drawGauge(cairo_t* cr, const std::vector<StatusFigure>&
   const int barWidth = std::clamp((size - 2 * margin - (count - 1) * gap) / count, 1, widest);
   const int left = (size - count * barWidth - (count - 1) * gap) / 2;
   const int slot = size - 2 * margin;
+  // Opaque: some hosts take the protocol's straight alpha for premultiplied
+  // colour, which would brighten a translucent track into the fill's colour.
+  const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
+  const platform::Rgb bar = appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
+  const auto mix = [](std::uint8_t ink, std::uint8_t under) {
+    return static_cast<std::uint8_t>(std::lround(gaugeTrackShare * ink + (1 - gaugeTrackShare) * under));
+  };
+  const platform::Rgb track{mix(label.red, bar.red), mix(label.green, bar.green), mix(label.blue, bar.blue)};
   for (int i = 0; i < count; ++i) {
-    const double x = left + i * (barWidth + gap);
-    cairo_rectangle(cr, x, margin, barWidth, slot);
-    // Opaque: some hosts take the protocol's straight alpha for premultiplied
-    // colour, which would brighten a translucent track into the fill's colour.
-    const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
-    const platform::Rgb bar = appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
-    const auto mix = [](std::uint8_t ink, std::uint8_t under) {
-      return (gaugeTrackShare * ink + (1 - gaugeTrackShare) * under) / 255.0;
-    };
-    cairo_set_source_rgb(cr, mix(label.red, bar.red), mix(label.green, bar.green), mix(label.blue, bar.blue));
-    cairo_fill(cr);
+    const int x = left + i * (barWidth + gap);
+    canvas.fill({x, margin, x + barWidth, margin + slot}, track);
     const int percent = std::clamp(leadingPercent(figures[i].value).value_or(0), 0, 100);
     // Any load at all shows at least one row of the bar.
     const int filled = percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(slot * percent / 100.0)));
-    cairo_rectangle(cr, x, margin + slot - filled, barWidth, filled);
-    setSource(cr, figures[i].color);
-    cairo_fill(cr);
+    canvas.fill({x, margin + slot - filled, x + barWidth, margin + slot},
+                platform::srgb(figures[i].color, appearance_));
   }
 }
 
-void StatusItemRenderer::drawGlyphRun(cairo_t* cr, const std::string& text, bool bold, double fontSize,
-                                      platform::Color color, Box box, TextAlignment alignment) const {
-  if (text.empty() || box.width <= 0 || box.height <= 0 || fontSize <= 0) return;
-  double across = 0, pixels = fontSize;
-  cairo_user_to_device_distance(cr, &across, &pixels);
-  cairo_set_font_face(cr, bold || std::abs(pixels) < boldBelowPixels ? bold_ : regular_);
-  cairo_set_font_size(cr, fontSize);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
+void StatusItemRenderer::drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color,
+                                      Box box, TextAlignment alignment, const PixelRect& clip) const {
+  if (text.empty() || box.width <= 0 || box.height <= 0 || face.pixels <= 0) return;
+  double scale = 1;
+  const GlyphFace* drawn = nearestFace(face, scale);
+  if (!drawn) return;
+  GlyphRun run;
+  for (char character : text)
+    if (const GlyphMask* glyph = glyphFor(*drawn, character)) run.glyphs.push_back(glyph);
+  run.scaleX = run.scaleY = scale;
+  run.layOut();
   // A text wider than its box fits rather than spilling into the next widget:
   // narrower glyphs first, which keep their height, then smaller ones.
-  if (extents.x_advance > box.width) {
-    const double fit = box.width / extents.x_advance;
+  if (run.advance > box.width) {
+    const double fit = box.width / run.advance;
     const double narrow = std::max(fit, narrowestGlyphs);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, fontSize * fit, fontSize * fit / narrow);
-    cairo_set_font_matrix(cr, &matrix);
-    cairo_text_extents(cr, text.c_str(), &extents);
+    run.scaleX = scale * fit;
+    run.scaleY = scale * fit / narrow;
+    run.layOut();
   }
   double x = box.x;
   switch (alignment) {
     case TextAlignment::Left: break;
-    case TextAlignment::Center: x += (box.width - extents.x_advance) / 2; break;
-    case TextAlignment::Right: x += box.width - extents.x_advance; break;
+    case TextAlignment::Center: x += (box.width - run.advance) / 2; break;
+    case TextAlignment::Right: x += box.width - run.advance; break;
   }
   // Centre the ink, so titles and figures sit in the middle of their rows.
-  const double baseline = box.y + (box.height - extents.height) / 2 - extents.y_bearing;
-  setSource(cr, color);
-  cairo_move_to(cr, x, baseline);
-  cairo_show_text(cr, text.c_str());
-}
-
-void StatusItemRenderer::setSource(cairo_t* cr, platform::Color color) const {
+  const double baseline = box.y + (box.height - run.inkHeight) / 2 - run.inkTop;
   const platform::Rgb rgb = platform::srgb(color, appearance_);
-  cairo_set_source_rgb(cr, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+    drawGlyph(canvas, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline), rgb, clip);
 }
 
-std::vector<Surface> StatusItemRenderer::drawImage(const platform::Image& image) {
-  std::vector<Surface> images;
-  std::vector<Surface> sources;
-  for (int size : iconSizes) {
-    auto loaded = Surface::fromPng(image.directory / (image.name + "_" + std::to_string(size) + ".png"));
-    if (loaded) sources.push_back(std::move(*loaded));
-  }
+std::vector<Pixmap> StatusItemRenderer::drawImage(const platform::Image& image) {
+  std::vector<Pixmap> images;
+  std::vector<Pixmap> sources;
+  for (int size : iconSizes)
+    if (auto loaded = loadIcon(image, size)) sources.push_back(std::move(*loaded));
   if (sources.empty()) return images;
   for (int size : iconSizes) {
     // The file drawn for this size if there is one, else the nearest other, scaled.
-    const Surface* best = &sources.front();
-    for (const Surface& source : sources)
-      if (std::abs(source.width() - size) < std::abs(best->width() - size)) best = &source;
-    Surface& surface = images.emplace_back(size, size);
-    Context cr = contextFor(surface);
-    cairo_scale(cr.get(), static_cast<double>(size) / best->width(), static_cast<double>(size) / best->height());
-    cairo_set_source_surface(cr.get(), best->get(), 0, 0);
-    cairo_paint(cr.get());
+    const Pixmap* best = &sources.front();
+    for (const Pixmap& source : sources)
+      if (std::abs(source.width - size) < std::abs(best->width - size)) best = &source;
+    Canvas canvas(size, size);
+    canvas.drawScaled(*best);
+    images.push_back(std::move(canvas).take());
   }
   return images;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <vector>
 
+#include "platform/tray/Canvas.h"
+#include "platform/tray/GlyphMasks.h"
+#include "platform/tray/Pixmap.h"
+#include "platform/tray/StatusFigures.h"
+#include "platform/tray/TextFaces.h"
 #include "platform/view/Color.h"
 #include "platform/view/StatusBar.h"
-#include "platform/tray/StatusFigures.h"
-#include "platform/tray/Surface.h"
 
 namespace velmora::linux_platform {
 
@@ -24,43 +25,40 @@ enum class HostShape { Wide, Square };
 //   figure's colour, in 16 to 44 pixel squares.
 // An item that shows no content gives its button's image in 22 and 44 pixel
 // squares; an item with neither gives nothing.
+// Text is composed from glyphs drawn once into the bundle (GlyphMasks), so no
+// font is opened or rasterised here.
 class StatusItemRenderer {
  public:
-  static constexpr int barHeight = 22;
-  static constexpr int heights[] = {16, 22, 24, 32, 44};
+  static constexpr int barHeight = linux_platform::barHeight;
+  static constexpr auto& heights = itemHeights;
 
   explicit StatusItemRenderer(platform::Appearance appearance, HostShape shape = HostShape::Wide);
-  ~StatusItemRenderer();
-  StatusItemRenderer(const StatusItemRenderer&) = delete;
-  StatusItemRenderer& operator=(const StatusItemRenderer&) = delete;
 
   platform::Appearance appearance() const { return appearance_; }
   void setAppearance(platform::Appearance appearance) { appearance_ = appearance; }
   HostShape shape() const { return shape_; }
   void setShape(HostShape shape) { shape_ = shape; }
 
-  std::vector<Surface> render(platform::StatusItem& item) const;
+  std::vector<Pixmap> render(platform::StatusItem& item) const;
 
  private:
   struct Box {
     double x, y, width, height;
   };
 
-  void drawContent(cairo_t* cr, const platform::View& view) const;
-  void drawFigures(cairo_t* cr, const std::vector<StatusFigure>& figures, int height) const;
-  void drawGauge(cairo_t* cr, const std::vector<StatusFigure>& figures, int size) const;
-  // Every text of every form is drawn here: one line in its box, shrunk to the
-  // box's width when too wide, its ink centred in the box's height.
-  void drawGlyphRun(cairo_t* cr, const std::string& text, bool bold, double fontSize, platform::Color color, Box box,
-                    platform::TextAlignment alignment) const;
-  void setSource(cairo_t* cr, platform::Color color) const;
-  static std::vector<Surface> drawImage(const platform::Image& image);
+  void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
+                   const PixelRect& clip) const;
+  void drawFigures(Canvas& canvas, const std::vector<StatusFigure>& figures, int height) const;
+  void drawGauge(Canvas& canvas, const std::vector<StatusFigure>& figures, int size) const;
+  // Every text of every form is drawn here, in device pixels: one line in its
+  // box, shrunk to the box's width when too wide, its ink centred in the box's
+  // height.
+  void drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
+                    platform::TextAlignment alignment, const PixelRect& clip) const;
+  static std::vector<Pixmap> drawImage(const platform::Image& image);
 
   platform::Appearance appearance_;
   HostShape shape_;
-  // Looked up once: finding a face by name costs more than drawing the text.
-  cairo_font_face_t* regular_;
-  cairo_font_face_t* bold_;
 };
 
 }  // namespace velmora::linux_platform

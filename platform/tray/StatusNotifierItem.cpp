@@ -18,12 +18,8 @@ bool sameFigures(const std::vector<StatusFigure>& a, const std::vector<StatusFig
   });
 }
 
-std::vector<Pixmap> pixmapsOf(std::vector<Surface> surfaces) {
-  std::vector<Pixmap> pixmaps;
-  for (const Surface& surface : surfaces) {
-    Pixmap pixmap = surface.toPixmap();
-    if (pixmap.width > 0) pixmaps.push_back(std::move(pixmap));
-  }
+std::vector<Pixmap> pixmapsOf(std::vector<Pixmap> pixmaps) {
+  std::erase_if(pixmaps, [](const Pixmap& pixmap) { return pixmap.width <= 0 || pixmap.height <= 0; });
   return pixmaps;
 }
 
@@ -177,8 +173,8 @@ void StatusNotifierItem::emit(const char* signal) {
   if (exported_) sd_bus_emit_signal(bus_, objectPath, itemInterface, signal, "");
 }
 
-int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property,
-                                       sd_bus_message* reply, void* userdata, sd_bus_error*) {
+int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+                                       void* userdata, sd_bus_error*) {
   auto* self = static_cast<StatusNotifierItem*>(userdata);
   const std::string name = property;
   if (name == "Category") return sd_bus_message_append(reply, "s", "Hardware");
@@ -189,14 +185,13 @@ int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const 
   if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 1);
   if (name == "Menu") return sd_bus_message_append(reply, "o", DbusMenu::objectPath);
   if (name == "XAyatanaLabel") return sd_bus_message_append(reply, "s", self->text_.c_str());
-  if (name == "XAyatanaLabelGuide")
-    return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
+  if (name == "XAyatanaLabelGuide") return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
   // The icon comes as pixmaps only: no theme names, no overlay, no attention state.
   return sd_bus_message_append(reply, "s", "");
 }
 
-int StatusNotifierItem::pixmapProperty(sd_bus*, const char*, const char*, const char* property,
-                                       sd_bus_message* reply, void* userdata, sd_bus_error*) {
+int StatusNotifierItem::pixmapProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+                                       void* userdata, sd_bus_error*) {
   auto* self = static_cast<StatusNotifierItem*>(userdata);
   if (std::strcmp(property, "IconPixmap") == 0) return appendPixmaps(reply, self->pixmaps_);
   return appendPixmaps(reply, {});

@@ -36,7 +36,7 @@ struct Resources {
 // What the tray and the terminal make of the item as it is now.
 void drawBoth(velmora::platform::StatusItem& item) {
   static const velmora::linux_platform::StatusItemRenderer renderer(velmora::platform::Appearance::Light);
-  for (const auto& surface : renderer.render(item)) surface.toPixmap();
+  renderer.render(item);
   velmora::linux_platform::StatusItemPicture::of(item, {"[V]", "   "});
 }
 

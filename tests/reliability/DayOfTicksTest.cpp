@@ -71,7 +71,7 @@ TEST(DayOfTicks, ResidentMemoryAndDescriptorsStayFlat) {
       rig.tick();
       if (!changed) continue;
       changed = false;
-      for (const auto& surface : renderer.render(item)) pixels += surface.toPixmap().argb.size();
+      for (const auto& pixmap : renderer.render(item)) pixels += pixmap.argb.size();
     }
   };
 

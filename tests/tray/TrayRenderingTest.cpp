@@ -1,10 +1,14 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/tray/Canvas.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/StatusText.h"
-#include "platform/tray/Surface.h"
 #include "platform/tray/ToolTipText.h"
 #include "tests/tray/Legibility.h"
 #include "tests/tray/PixmapProbe.h"
@@ -16,7 +20,6 @@ namespace {
 using linux_platform::HostShape;
 using linux_platform::Pixmap;
 using linux_platform::StatusItemRenderer;
-using linux_platform::Surface;
 using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
@@ -24,12 +27,6 @@ using Sizes = std::vector<std::pair<int, int>>;
 // The panels the look is measured on.
 constexpr platform::Rgb darkPanel{0x20, 0x20, 0x20};
 constexpr platform::Rgb lightPanel{0xf0, 0xf0, 0xf0};
-
-std::vector<Pixmap> pixmapsOf(const std::vector<Surface>& images) {
-  std::vector<Pixmap> pixmaps;
-  for (const Surface& image : images) pixmaps.push_back(image.toPixmap());
-  return pixmaps;
-}
 
 // Rows of a column range that hold ink of at least half coverage.
 int inkRows(const Pixmap& pixmap, int fromX, int toX) {
@@ -55,18 +52,14 @@ TEST(TrayPixmap, IsStraightAlphaInNetworkByteOrder) {
       {1, 1, 1, 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Surface surface(1, 1);
-    cairo_t* cr = cairo_create(surface.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const Pixmap pixmap = surface.toPixmap();
+    linux_platform::Canvas canvas(1, 1);
+    const auto byte = [](double share) { return static_cast<std::uint8_t>(std::lround(share * 255)); };
+    canvas.blend(0, 0, byte(c.alpha), {byte(c.red), byte(c.green), byte(c.blue)}, canvas.bounds());
+    const Pixmap pixmap = std::move(canvas).take();
     ASSERT_EQ(pixmap.argb.size(), 4u);
-    // cairo keeps colour premultiplied in 8 bits, so faint pixels lose a few steps.
     for (std::size_t i = 0; i < 4; ++i)
-      EXPECT_NEAR(pixmap.argb[i], c.bytes[i], 5) << "byte " << i << " of " << c.red << "," << c.green << ","
-                                                 << c.blue << "," << c.alpha;
+      EXPECT_NEAR(pixmap.argb[i], c.bytes[i], 5)
+          << "byte " << i << " of " << c.red << "," << c.green << "," << c.blue << "," << c.alpha;
   }
 }
 
@@ -78,7 +71,9 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
     const char* guide;
   };
   const Case cases[] = {
-      {{false, false, false}, {"12%", "64%", "93%"}, "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
+      {{false, false, false},
+       {"12%", "64%", "93%"},
+       "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
        "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%"},
       {{false, true, false}, {"7%", "64%", "100%"}, "CPU 7% \u00b7 DISK 100%", "CPU 100% \u00b7 DISK 100%"},
       {{true, true, false}, {"1%", "2%", "--"}, "DISK --", "DISK --"},
@@ -156,16 +151,29 @@ class TrayDrawing : public ::testing::Test {
   TrayModel model{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
 
   // Writes the images to the build folder for a person to look at.
-  static void keep(const std::vector<Surface>& images, const std::string& stem) {
+  static void keep(const std::vector<Pixmap>& images, const std::string& stem) {
     const std::filesystem::path dir = VELMORA_TRAY_RENDER_DIR;
     std::filesystem::create_directories(dir);
-    for (const Surface& image : images) {
-      const auto path =
-          dir / (stem + "-" + std::to_string(image.width()) + "x" + std::to_string(image.height()) + ".png");
-      ASSERT_EQ(cairo_surface_write_to_png(image.get(), path.c_str()), CAIRO_STATUS_SUCCESS);
-      auto reread = Surface::fromPng(path);
-      ASSERT_TRUE(reread) << path;
-      EXPECT_EQ(reread->width(), image.width());
+    for (const Pixmap& image : images) {
+      const auto path = dir / (stem + "-" + std::to_string(image.width) + "x" + std::to_string(image.height) + ".png");
+      // cairo writes premultiplied native-endian words.
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+      unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+          const std::uint8_t* p = &image.argb[static_cast<std::size_t>((y * image.width + x) * 4)];
+          const auto pre = [&](int i) { return static_cast<std::uint32_t>((p[i] * p[0] + 127) / 255); };
+          const std::uint32_t word = std::uint32_t{p[0]} << 24 | pre(1) << 16 | pre(2) << 8 | pre(3);
+          std::memcpy(data + y * stride + x * 4, &word, sizeof word);
+        }
+      cairo_surface_mark_dirty(surface);
+      EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+      cairo_surface_destroy(surface);
+      cairo_surface_t* reread = cairo_image_surface_create_from_png(path.c_str());
+      EXPECT_EQ(cairo_surface_status(reread), CAIRO_STATUS_SUCCESS) << path;
+      EXPECT_EQ(cairo_image_surface_get_width(reread), image.width);
+      cairo_surface_destroy(reread);
     }
   }
   void colorsOn() {
@@ -177,7 +185,7 @@ TEST_F(TrayDrawing, TitlesAndFiguresAreDrawnInTheirRowsAndColumns) {
   const auto images = StatusItemRenderer(Appearance::Dark).render(*model.item);
   ASSERT_EQ(images.size(), 5u);
   keep(images, "three-widgets-dark");
-  const Pixmap wide = images[1].toPixmap();
+  const Pixmap wide = images[1];
   ASSERT_EQ(wide.width, 84);
   const auto inkIn = [&](int x0, int x1, int y0, int y1) {
     int ink = 0;
@@ -197,15 +205,17 @@ TEST_F(TrayDrawing, TitlesAndFiguresAreDrawnInTheirRowsAndColumns) {
 TEST_F(TrayDrawing, LabelColourFollowsThePanelAndFiguresTheScale) {
   for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
     const auto plain = StatusItemRenderer(appearance).render(*model.item);
-    const Pixmap wide = plain[1].toPixmap();
+    const Pixmap wide = plain[1];
     EXPECT_TRUE(showsColor(wide, 0, 84, platform::srgb(Color::Label, appearance)));
-    EXPECT_FALSE(showsColor(wide, 0, 84, platform::srgb(Color::Label, appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark)));
+    EXPECT_FALSE(showsColor(
+        wide, 0, 84,
+        platform::srgb(Color::Label, appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark)));
     keep(plain, appearance == Appearance::Dark ? "plain-dark" : "plain-light");
   }
   colorsOn();
   const auto colored = StatusItemRenderer(Appearance::Dark).render(*model.item);
   keep(colored, "colored-dark");
-  const Pixmap wide = colored[4].toPixmap();
+  const Pixmap wide = colored[4];
   ASSERT_EQ(wide.width, 168);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(showsColor(wide, 56 * i, 56 * i + 56, platform::srgb(model.widgets[i].usageColor, Appearance::Dark)));
@@ -217,7 +227,7 @@ TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomInEitherShape) {
   for (HostShape shape : {HostShape::Wide, HostShape::Square}) {
     const auto images = StatusItemRenderer(Appearance::Dark, shape).render(*model.item);
     keep(images, shape == HostShape::Wide ? "without-cpu" : "without-cpu-square");
-    for (const Pixmap& pixmap : pixmapsOf(images)) {
+    for (const Pixmap& pixmap : images) {
       SCOPED_TRACE(std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height));
       const int half = pixmap.width / 2;
       EXPECT_TRUE(showsColor(pixmap, 0, half, platform::srgb(Color::SystemOrange, Appearance::Dark)));
@@ -229,7 +239,7 @@ TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomInEitherShape) {
 
 TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
   model.widgets[1].value->setStringValue("1000000%");
-  const Pixmap wide = StatusItemRenderer(Appearance::Dark).render(*model.item)[1].toPixmap();
+  const Pixmap wide = StatusItemRenderer(Appearance::Dark).render(*model.item)[1];
   int ink = 0;
   for (int y = 10; y < 22; ++y)
     for (int x = 28; x < 56; ++x) ink += wide.argb[static_cast<std::size_t>((y * 84 + x) * 4)] > 128;
@@ -244,8 +254,8 @@ TEST_F(TrayDrawing, NoWidgetGivesTheIconAndNoIconGivesNothing) {
     entry->perform();
   const auto icon = StatusItemRenderer(Appearance::Dark).render(*model.item);
   ASSERT_EQ(icon.size(), 2u);
-  EXPECT_EQ(icon[0].width(), 22);
-  EXPECT_EQ(icon[1].width(), 44);
+  EXPECT_EQ(icon[0].width, 22);
+  EXPECT_EQ(icon[1].width, 44);
   keep(icon, "no-widget");
   model.item->button()->setImage(platform::Image{"tray_icon", "/nonexistent"});
   EXPECT_TRUE(StatusItemRenderer(Appearance::Dark).render(*model.item).empty());
@@ -255,7 +265,7 @@ TEST_F(TrayDrawing, NoWidgetGivesTheIconAndNoIconGivesNothing) {
 
 TEST_F(TrayDrawing, EachShapeComesInEverySizePanelsUse) {
   const auto sizes = [&](HostShape shape) {
-    return sizesOf(pixmapsOf(StatusItemRenderer(Appearance::Dark, shape).render(*model.item)));
+    return sizesOf(StatusItemRenderer(Appearance::Dark, shape).render(*model.item));
   };
   // Two rows keep 28 points a widget at 22 pixels and scale with the height;
   // the single row at 16 keeps the columns' width for its figures.
@@ -273,7 +283,7 @@ TEST_F(TrayDrawing, EachShapeComesInEverySizePanelsUse) {
 
 TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
   for (auto& widget : model.widgets) widget.value->setStringValue("");
-  const auto titlesOnly = pixmapsOf(StatusItemRenderer(Appearance::Dark).render(*model.item));
+  const auto titlesOnly = StatusItemRenderer(Appearance::Dark).render(*model.item);
   EXPECT_EQ(inkRows(titlesOnly[0], 0, 84), 0) << "titles at 16 pixels";
   EXPECT_GT(inkRows(titlesOnly[1], 0, 84), 0) << "titles at 22 pixels";
   const char* figures[] = {"7%", "53%", "100%"};
@@ -281,7 +291,7 @@ TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
     model.widgets[i].title->setStringValue("");
     model.widgets[i].value->setStringValue(figures[i]);
   }
-  const auto figuresOnly = pixmapsOf(StatusItemRenderer(Appearance::Dark).render(*model.item));
+  const auto figuresOnly = StatusItemRenderer(Appearance::Dark).render(*model.item);
   keep(StatusItemRenderer(Appearance::Dark).render(*model.item), "figures-only");
   for (int height : {16, 22}) {
     const Pixmap& pixmap = figuresOnly[height == 16 ? 0 : 1];
@@ -328,7 +338,7 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
     }
     for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
       const auto images = StatusItemRenderer(appearance, HostShape::Square).render(*model.item);
-      for (const Pixmap& square : pixmapsOf(images)) {
+      for (const Pixmap& square : images) {
         // Whole pixels only: a host that takes straight alpha for premultiplied
         // colour shows the gauge as drawn all the same.
         for (std::size_t p = 0; p < square.argb.size(); p += 4)
@@ -365,7 +375,7 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
     const std::string look = appearance == Appearance::Dark ? "dark" : "light";
     TrayModel titles{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
     for (auto& widget : titles.widgets) widget.value->setStringValue("");
-    for (const Pixmap& pixmap : pixmapsOf(StatusItemRenderer(appearance).render(*titles.item))) {
+    for (const Pixmap& pixmap : StatusItemRenderer(appearance).render(*titles.item)) {
       if (pixmap.height < StatusItemRenderer::barHeight) continue;  // no titles there
       SCOPED_TRACE("titles, " + look + ", " + std::to_string(pixmap.height) + " pixels");
       const Ink ink = inkOn(pixmap, panel);
@@ -381,7 +391,7 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
       }
       const auto wide = StatusItemRenderer(appearance).render(*item.item);
       keep(wide, std::string("figures-") + look + "-" + level.name);
-      for (const Pixmap& pixmap : pixmapsOf(wide)) {
+      for (const Pixmap& pixmap : wide) {
         SCOPED_TRACE(std::string("figures, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
                      " pixels");
         const Ink ink = inkOn(pixmap, panel);
@@ -390,7 +400,7 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
       }
       // Full bars: the fill alone, with no empty slot above it.
       for (auto& widget : item.widgets) widget.value->setStringValue("100%");
-      for (const Pixmap& pixmap : pixmapsOf(StatusItemRenderer(appearance, HostShape::Square).render(*item.item))) {
+      for (const Pixmap& pixmap : StatusItemRenderer(appearance, HostShape::Square).render(*item.item)) {
         SCOPED_TRACE(std::string("gauge, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
                      " pixels");
         EXPECT_GE(inkOn(pixmap, panel).contrast, 3.0);

@@ -92,6 +92,26 @@ TEST(TrayModuleUse, TerminalFrontEndNeverLoadsTheTrayModule) {
   endProcess(pid);
 }
 
+// The tray composes its pictures from glyphs drawn into the bundle: once it
+// shows its item, it has neither a font nor a drawing library loaded.
+TEST(TrayModuleUse, TheTrayDrawsWithoutFontOrDrawingLibraries) {
+  TempHome home;
+  PrivateSessionBus bus;
+  ChildProcess watcher({TRAY_TEST_WATCHER});
+  const auto said = [&](const char* word) {
+    return waitUntil([&] { return watcher.standardOutput().find(word) != std::string::npos; },
+                     std::chrono::seconds(10));
+  };
+  ASSERT_TRUE(said("watching"));
+  ChildProcess velmora({VELMORA_EXECUTABLE});
+  ASSERT_TRUE(said("registered")) << velmora.standardError();
+  const std::string maps = fileText("/proc/" + std::to_string(velmora.pid()) + "/maps");
+  ASSERT_NE(maps.find("velmora_tray.so"), std::string::npos) << maps;
+  for (const char* library : {"libcairo", "libpixman", "libfontconfig", "libfreetype", "libX11", "libpng"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  EXPECT_EQ(velmora.standardError(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, TrayModuleLoad, ::testing::Values(Module::Missing, Module::NotALibrary),
                          [](const auto& info) { return info.param == Module::Missing ? "Missing" : "NotALibrary"; });
 

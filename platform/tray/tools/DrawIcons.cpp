@@ -1,13 +1,17 @@
 // Draws Velmora's icons, all from one picture of three rising level bars in the
-// colours of the usage scale: the "tray_icon" resource at 22 and 44 pixels with
-// its one-line text form for the terminal, and the application icon for menus
+// colours of the usage scale: the "tray_icon" resource at 22 and 44 pixels (as
+// PNGs, and as the tray sends them: straight-alpha ARGB, bytes in network
+// order, in .argb files) with its one-line text form for the terminal, and the application icon for menus
 // and software centres (the bars on a dark tile) as PNGs of the hicolor theme's
 // sizes and as a scalable SVG. Run through the `icon_resources` target; the
 // results are committed.
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,10 +92,37 @@ bool drawOn(cairo_surface_t* surface, double size, void (*picture)(cairo_t*)) {
 bool writePng(int size, void (*picture)(cairo_t*), const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path());
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  const bool written = drawOn(surface, size, picture) &&
-                       cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool written =
+      drawOn(surface, size, picture) && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return written;
+}
+
+// cairo keeps premultiplied native-endian words; the tray sends straight alpha
+// with each pixel's bytes in network order (A, R, G, B).
+bool writeArgb(int size, void (*picture)(cairo_t*), const std::filesystem::path& path) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  std::string bytes;
+  const bool drawn = drawOn(surface, size, picture);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; drawn && y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      std::uint32_t word;
+      std::memcpy(&word, data + y * stride + x * 4, sizeof word);
+      const std::uint32_t alpha = word >> 24;
+      const auto straight = [alpha](std::uint32_t channel) {
+        return static_cast<char>(alpha == 0 ? 0 : std::min<std::uint32_t>(255, (channel * 255 + alpha / 2) / alpha));
+      };
+      bytes += static_cast<char>(alpha);
+      bytes += straight((word >> 16) & 0xff);
+      bytes += straight((word >> 8) & 0xff);
+      bytes += straight(word & 0xff);
+    }
+  cairo_surface_destroy(surface);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return drawn && out.good();
 }
 
 bool writeSvg(void (*picture)(cairo_t*), const std::filesystem::path& path) {
@@ -114,7 +145,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path resources = argv[1], theme = argv[2];
   const std::string name = argv[3];
   bool ok = writePng(22, drawTrayIcon, resources / "tray_icon_22.png") &&
-            writePng(44, drawTrayIcon, resources / "tray_icon_44.png");
+            writePng(44, drawTrayIcon, resources / "tray_icon_44.png") &&
+            writeArgb(22, drawTrayIcon, resources / "tray_icon_22.argb") &&
+            writeArgb(44, drawTrayIcon, resources / "tray_icon_44.argb");
   std::ofstream text(resources / "tray_icon.txt");
   text << "\u2583\u2585\u2587\n";
   ok = ok && text.good();

@@ -1,0 +1,75 @@
+#include "platform/tray/Canvas.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace velmora::linux_platform {
+
+PixelRect PixelRect::intersected(const PixelRect& other) const {
+  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+          std::min(bottom, other.bottom)};
+}
+
+Canvas::Canvas(int width, int height) {
+  pixmap_.width = std::max(width, 0);
+  pixmap_.height = std::max(height, 0);
+  pixmap_.argb.assign(static_cast<std::size_t>(pixmap_.width) * static_cast<std::size_t>(pixmap_.height) * 4, 0);
+}
+
+std::uint8_t* Canvas::at(int x, int y) {
+  return pixmap_.argb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4;
+}
+
+void Canvas::fill(PixelRect rect, platform::Rgb color) {
+  rect = rect.intersected(bounds());
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) {
+      std::uint8_t* pixel = at(x, y);
+      pixel[0] = 255, pixel[1] = color.red, pixel[2] = color.green, pixel[3] = color.blue;
+    }
+}
+
+void Canvas::blend(int x, int y, std::uint8_t coverage, platform::Rgb color, const PixelRect& clip) {
+  if (coverage == 0 || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+  if (x < 0 || y < 0 || x >= pixmap_.width || y >= pixmap_.height) return;
+  std::uint8_t* pixel = at(x, y);
+  const unsigned ink = coverage, under = pixel[0];
+  // What shows through the ink, weighted by the pixel's own alpha (0 to 255^2).
+  const unsigned through = under * (255 - ink);
+  const unsigned alpha = ink * 255 + through;  // the result's alpha, times 255
+  const auto mix = [&](unsigned inkChannel, unsigned underChannel) {
+    return static_cast<std::uint8_t>((inkChannel * ink * 255 + underChannel * through + alpha / 2) / alpha);
+  };
+  pixel[1] = mix(color.red, pixel[1]);
+  pixel[2] = mix(color.green, pixel[2]);
+  pixel[3] = mix(color.blue, pixel[3]);
+  pixel[0] = static_cast<std::uint8_t>((alpha + 127) / 255);
+}
+
+void Canvas::drawScaled(const Pixmap& picture) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  for (int y = 0; y < pixmap_.height; ++y)
+    for (int x = 0; x < pixmap_.width; ++x) {
+      // The source pixels this one covers, at least one.
+      const int x0 = x * picture.width / pixmap_.width, y0 = y * picture.height / pixmap_.height;
+      const int x1 = std::max(x0 + 1, (x + 1) * picture.width / pixmap_.width);
+      const int y1 = std::max(y0 + 1, (y + 1) * picture.height / pixmap_.height);
+      // Colour weighted by alpha, so transparent pixels lend no colour.
+      unsigned long alpha = 0, red = 0, green = 0, blue = 0, count = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx, ++count) {
+          const std::uint8_t* source =
+              picture.argb.data() + (static_cast<std::size_t>(sy) * static_cast<std::size_t>(picture.width) + sx) * 4;
+          alpha += source[0], red += source[0] * source[1], green += source[0] * source[2],
+              blue += source[0] * source[3];
+        }
+      std::uint8_t* pixel = at(x, y);
+      pixel[0] = static_cast<std::uint8_t>((alpha + count / 2) / count);
+      if (alpha == 0) continue;
+      pixel[1] = static_cast<std::uint8_t>((red + alpha / 2) / alpha);
+      pixel[2] = static_cast<std::uint8_t>((green + alpha / 2) / alpha);
+      pixel[3] = static_cast<std::uint8_t>((blue + alpha / 2) / alpha);
+    }
+}
+
+}  // namespace velmora::linux_platform

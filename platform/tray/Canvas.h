@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tray/Pixmap.h"
+#include "platform/view/Color.h"
+
+namespace velmora::linux_platform {
+
+// A rectangle of whole pixels, right and bottom edges excluded.
+struct PixelRect {
+  int left, top, right, bottom;
+  PixelRect intersected(const PixelRect& other) const;
+};
+
+// Paints straight into a pixmap in the protocol's form (straight alpha, bytes
+// in network order), so that nothing is converted before it is sent.
+class Canvas {
+ public:
+  // A fully transparent image of the given size.
+  Canvas(int width, int height);
+
+  int width() const { return pixmap_.width; }
+  int height() const { return pixmap_.height; }
+  PixelRect bounds() const { return {0, 0, pixmap_.width, pixmap_.height}; }
+
+  // Covers `rect` with an opaque colour.
+  void fill(PixelRect rect, platform::Rgb color);
+  // Lays `color` over the pixel at (x, y) with `coverage` (0 to 255) as its
+  // alpha, as ink over what is there; pixels outside `clip` stay as they are.
+  void blend(int x, int y, std::uint8_t coverage, platform::Rgb color, const PixelRect& clip);
+  // Copies a picture already in the protocol's form onto the whole canvas,
+  // scaled to fit it by the mean of the pixels each one covers.
+  void drawScaled(const Pixmap& picture);
+
+  Pixmap take() && { return std::move(pixmap_); }
+
+ private:
+  std::uint8_t* at(int x, int y);
+
+  Pixmap pixmap_;
+};
+
+}  // namespace velmora::linux_platform

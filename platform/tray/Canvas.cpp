@@ -5,6 +5,29 @@
 
 namespace velmora::linux_platform {
 
+namespace {
+
+// Ink of `color` and alpha `ink` over a pixel.
+inline void blendPixel(std::uint8_t* pixel, unsigned ink, platform::Rgb color) {
+  const unsigned under = pixel[0];
+  if (ink == 255 || under == 0) {  // nothing shows through, or nothing is there
+    pixel[0] = static_cast<std::uint8_t>(ink), pixel[1] = color.red, pixel[2] = color.green, pixel[3] = color.blue;
+    return;
+  }
+  // What shows through the ink, weighted by the pixel's own alpha (0 to 255^2).
+  const unsigned through = under * (255 - ink);
+  const unsigned alpha = ink * 255 + through;  // the result's alpha, times 255
+  const auto mix = [&](unsigned inkChannel, unsigned underChannel) {
+    return static_cast<std::uint8_t>((inkChannel * ink * 255 + underChannel * through + alpha / 2) / alpha);
+  };
+  pixel[1] = mix(color.red, pixel[1]);
+  pixel[2] = mix(color.green, pixel[2]);
+  pixel[3] = mix(color.blue, pixel[3]);
+  pixel[0] = static_cast<std::uint8_t>((alpha + 127) / 255);
+}
+
+}  // namespace
+
 PixelRect PixelRect::intersected(const PixelRect& other) const {
   return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
           std::min(bottom, other.bottom)};
@@ -30,20 +53,18 @@ void Canvas::fill(PixelRect rect, platform::Rgb color) {
 }
 
 void Canvas::blend(int x, int y, std::uint8_t coverage, platform::Rgb color, const PixelRect& clip) {
-  if (coverage == 0 || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-  if (x < 0 || y < 0 || x >= pixmap_.width || y >= pixmap_.height) return;
-  std::uint8_t* pixel = at(x, y);
-  const unsigned ink = coverage, under = pixel[0];
-  // What shows through the ink, weighted by the pixel's own alpha (0 to 255^2).
-  const unsigned through = under * (255 - ink);
-  const unsigned alpha = ink * 255 + through;  // the result's alpha, times 255
-  const auto mix = [&](unsigned inkChannel, unsigned underChannel) {
-    return static_cast<std::uint8_t>((inkChannel * ink * 255 + underChannel * through + alpha / 2) / alpha);
-  };
-  pixel[1] = mix(color.red, pixel[1]);
-  pixel[2] = mix(color.green, pixel[2]);
-  pixel[3] = mix(color.blue, pixel[3]);
-  pixel[0] = static_cast<std::uint8_t>((alpha + 127) / 255);
+  blendMask(&coverage, 1, 1, x, y, color, clip);
+}
+
+void Canvas::blendMask(const unsigned char* coverage, int width, int height, int x, int y, platform::Rgb color,
+                       const PixelRect& clip) {
+  const PixelRect area = PixelRect{x, y, x + width, y + height}.intersected(clip).intersected(bounds());
+  for (int row = area.top; row < area.bottom; ++row) {
+    const unsigned char* ink = coverage + static_cast<std::ptrdiff_t>(row - y) * width + (area.left - x);
+    std::uint8_t* pixel = at(area.left, row);
+    for (int column = area.left; column < area.right; ++column, ++ink, pixel += 4)
+      if (*ink) blendPixel(pixel, *ink, color);
+  }
 }
 
 void Canvas::drawScaled(const Pixmap& picture) {

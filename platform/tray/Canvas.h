@@ -29,6 +29,10 @@ class Canvas {
   // Lays `color` over the pixel at (x, y) with `coverage` (0 to 255) as its
   // alpha, as ink over what is there; pixels outside `clip` stay as they are.
   void blend(int x, int y, std::uint8_t coverage, platform::Rgb color, const PixelRect& clip);
+  // Lays `color` over the canvas through a coverage mask of `width` x
+  // `height` bytes whose top left pixel goes to (x, y).
+  void blendMask(const unsigned char* coverage, int width, int height, int x, int y, platform::Rgb color,
+                 const PixelRect& clip);
   // Copies a picture already in the protocol's form onto the whole canvas,
   // scaled to fit it by the mean of the pixels each one covers.
   void drawScaled(const Pixmap& picture);

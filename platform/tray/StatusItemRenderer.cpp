@@ -45,13 +45,16 @@ int pixel(double position) { return static_cast<int>(std::floor(position + 0.5))
 // The drawn face for `face`: its own, or else the nearest size of its weight,
 // with the scale that takes it there.
 const GlyphFace* nearestFace(TextFace face, double& scale) {
+  scale = 1;
+  for (const GlyphFace& drawn : glyphFaces)
+    if (drawn.bold == face.bold && std::abs(drawn.pixels - face.pixels) < 1e-9) return &drawn;
   const GlyphFace* best = nullptr;
   double distance = std::numeric_limits<double>::infinity();
   for (const GlyphFace& drawn : glyphFaces) {
     const double d = std::abs(std::log(drawn.pixels / face.pixels)) + (drawn.bold == face.bold ? 0 : 100);
     if (d < distance) distance = d, best = &drawn;
   }
-  if (best) scale = distance < 1e-9 ? 1.0 : face.pixels / best->pixels;
+  if (best) scale = face.pixels / best->pixels;
   return best;
 }
 
@@ -98,9 +101,7 @@ void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int 
     return glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width) + column];
   };
   if (run.scaleX == 1 && run.scaleY == 1) {
-    for (int row = 0; row < glyph.height; ++row)
-      for (int column = 0; column < glyph.width; ++column)
-        canvas.blend(x + glyph.left + column, y + glyph.top + row, coverageAt(column, row), color, clip);
+    canvas.blendMask(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top, color, clip);
     return;
   }
   const int left = static_cast<int>(std::floor(glyph.left * run.scaleX));

@@ -40,7 +40,15 @@ std::vector<StatusFigure> shownFigures(const View& button) {
   return figures;
 }
 
-int pixel(double position) { return static_cast<int>(std::floor(position + 0.5)); }
+// A whole pixel position, bounded so that sums of two stay in range whatever
+// sizes an interface file gives.
+int whole(double position) {
+  constexpr double bound = 1 << 24;
+  if (!(position > -bound)) return -static_cast<int>(bound);
+  return static_cast<int>(std::min(position, bound));
+}
+
+int pixel(double position) { return whole(std::floor(position + 0.5)); }
 
 // The drawn face for `face`: its own, or else the nearest size of its weight,
 // with the scale that takes it there.
@@ -104,21 +112,23 @@ void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int 
     canvas.blendMask(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top, color, clip);
     return;
   }
-  const int left = static_cast<int>(std::floor(glyph.left * run.scaleX));
-  const int right = static_cast<int>(std::ceil((glyph.left + glyph.width) * run.scaleX));
-  const int top = static_cast<int>(std::floor(glyph.top * run.scaleY));
-  const int bottom = static_cast<int>(std::ceil((glyph.top + glyph.height) * run.scaleY));
-  for (int dy = top; dy < bottom; ++dy)
-    for (int dx = left; dx < right; ++dx) {
+  const PixelRect area =
+      PixelRect{x + whole(std::floor(glyph.left * run.scaleX)), y + whole(std::floor(glyph.top * run.scaleY)),
+                x + whole(std::ceil((glyph.left + glyph.width) * run.scaleX)),
+                y + whole(std::ceil((glyph.top + glyph.height) * run.scaleY))}
+          .intersected(clip)
+          .intersected(canvas.bounds());
+  for (int py = area.top; py < area.bottom; ++py)
+    for (int px = area.left; px < area.right; ++px) {
       unsigned sum = 0;
       for (int sy = 0; sy < samples; ++sy)
         for (int sx = 0; sx < samples; ++sx) {
-          const int column = static_cast<int>(std::floor((dx + (sx + 0.5) / samples) / run.scaleX)) - glyph.left;
-          const int row = static_cast<int>(std::floor((dy + (sy + 0.5) / samples) / run.scaleY)) - glyph.top;
-          if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height) sum += coverageAt(column, row);
+          const double column = std::floor((px - x + (sx + 0.5) / samples) / run.scaleX) - glyph.left;
+          const double row = std::floor((py - y + (sy + 0.5) / samples) / run.scaleY) - glyph.top;
+          if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height)
+            sum += coverageAt(static_cast<int>(column), static_cast<int>(row));
         }
-      canvas.blend(x + dx, y + dy, static_cast<std::uint8_t>((sum + samples * samples / 2) / (samples * samples)),
-                   color, clip);
+      canvas.blend(px, py, static_cast<std::uint8_t>((sum + samples * samples / 2) / (samples * samples)), color, clip);
     }
 }
 

@@ -249,6 +249,30 @@ TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
   EXPECT_EQ(edge, 0) << "the text runs into its column's edge";
 }
 
+TEST_F(TrayDrawing, AFigureOfAnySizeStaysInItsColumn) {
+  for (auto& widget : model.widgets) widget.value->setStringValue("");
+  model.widgets[1].value->setStringValue("88%");
+  for (double size : {0.01, 4.0, 13.0, 500.0, 1e12}) {
+    SCOPED_TRACE(size);
+    model.widgets[1].value->setFontSize(size);
+    for (const Pixmap& pixmap : StatusItemRenderer(Appearance::Dark).render(*model.item)) {
+      if (pixmap.height < StatusItemRenderer::barHeight) continue;  // the figures' own size there
+      // The middle column, 28 points of 84, with the pixels its edges fall in.
+      const double scale = pixmap.height / 22.0;
+      const int left = static_cast<int>(std::floor(28 * scale)), right = static_cast<int>(std::ceil(56 * scale));
+      int inside = 0, outside = 0;
+      for (int y = pixmap.height * 10 / 22; y < pixmap.height; ++y)
+        for (int x = 0; x < pixmap.width; ++x)
+          (x >= left && x < right ? inside : outside) +=
+              pixmap.argb[static_cast<std::size_t>((y * pixmap.width + x) * 4)] > 0;
+      EXPECT_EQ(outside, 0) << pixmap.height << " pixels";
+      if (size >= 4) {
+        EXPECT_GT(inside, 2 * scale) << pixmap.height << " pixels";
+      }
+    }
+  }
+}
+
 TEST_F(TrayDrawing, NoWidgetGivesTheIconAndNoIconGivesNothing) {
   for (auto* entry : {model.menu->items()[0].get(), model.menu->items()[1].get(), model.menu->items()[2].get()})
     entry->perform();

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   // a system call every time and saves nothing.
   typeahead(-1);
   mousemask(BUTTON1_PRESSED, nullptr);
-  opened->setUpColors();
+  opened->direct_ = DirectOutput::load(opened->setUpColors());
   // Until a screen has been left once and resumed, ncurses sends what it has
   // after every cursor movement: several writes to the terminal per update,
   // each waking it. Leaving and resuming now, before anything is drawn, makes
@@ -77,19 +78,25 @@ CursesScreen::CursesScreen(SCREEN* screen, int outputFd, bool unicode)
     : screen_(screen), outputFd_(outputFd), unicode_(unicode), terminalRows_(LINES) {}
 
 CursesScreen::~CursesScreen() {
+  // Curses moves the cursor from where it left it; it has to know the screen.
+  if (repaint_) present();
   // Curses leaves the cursor on its last row; that is the terminal's last row.
   keepRows(terminalRows_);
   endwin();
   delscreen(screen_);
 }
 
-void CursesScreen::setUpColors() {
-  if (!has_colors() || start_color() == ERR) return;
+DirectOutput::Palette CursesScreen::setUpColors() {
+  if (!has_colors() || start_color() == ERR) return std::nullopt;
   use_default_colors();
-  init_pair(GreenPair, terminalColor(platform::Color::SystemGreen, COLOR_GREEN), -1);
-  init_pair(OrangePair, terminalColor(platform::Color::SystemOrange, COLOR_YELLOW), -1);
-  init_pair(RedPair, terminalColor(platform::Color::SystemRed, COLOR_RED), -1);
+  const std::array<short, 3> palette{terminalColor(platform::Color::SystemGreen, COLOR_GREEN),
+                                     terminalColor(platform::Color::SystemOrange, COLOR_YELLOW),
+                                     terminalColor(platform::Color::SystemRed, COLOR_RED)};
+  init_pair(GreenPair, palette[0], -1);
+  init_pair(OrangePair, palette[1], -1);
+  init_pair(RedPair, palette[2], -1);
   colors_ = true;
+  return palette;
 }
 
 attr_t CursesScreen::attributes(platform::Color color, bool bold) const {
@@ -136,22 +143,35 @@ void CursesScreen::clear() { werase(stdscr); }
 
 void CursesScreen::clearCells(int row, int column, int count) {
   if (row < 0 || column < 0 || row >= LINES || column >= COLS || count <= 0) return;
-  mvhline(row, column, ' ', std::min(count, COLS - column));
+  count = std::min(count, COLS - column);
+  mvhline(row, column, ' ', count);
+  if (sendingDirectly_) addDirectly(row, column, std::string(static_cast<std::size_t>(count), ' '), platform::Color::Label, false);
 }
 
 void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {
-  drawClipped(row, column, text, attributes(color, bold));
+  const std::string shown = drawClipped(row, column, text, attributes(color, bold));
+  if (sendingDirectly_ && !shown.empty()) addDirectly(row, column, shown, color, bold);
+}
+
+void CursesScreen::addDirectly(int row, int column, std::string_view shown, platform::Color color, bool bold) {
+  // A terminal that wraps at the margin scrolls once its bottom right cell is
+  // written; curses knows how to draw there.
+  if (row == terminalRows_ - 1 && column + utf8Columns(shown) >= COLS) directFailed_ = true;
+  direct_->moveTo(row, column);
+  direct_->setStyle(color, bold);
+  direct_->add(shown);
 }
 
 void CursesScreen::drawHint(int row, int column, std::string_view text) { drawClipped(row, column, text, A_DIM); }
 
-void CursesScreen::drawClipped(int row, int column, std::string_view text, attr_t attrs) {
-  if (row < 0 || column < 0 || row >= LINES || column >= COLS) return;
+std::string CursesScreen::drawClipped(int row, int column, std::string_view text, attr_t attrs) {
+  if (row < 0 || column < 0 || row >= LINES || column >= COLS) return {};
   // Text that reached the right edge would go on in the next row.
-  const std::string shown = utf8Prefix(text, COLS - column);
+  std::string shown = utf8Prefix(text, COLS - column);
   attron(attrs);
   mvaddnstr(row, column, shown.data(), static_cast<int>(shown.size()));
   attroff(attrs);
+  return shown;
 }
 
 void CursesScreen::drawRule(int row) {
@@ -191,7 +211,28 @@ void CursesScreen::drawMenu(const platform::Menu& menu, const MenuFrame& frame, 
   mvaddch(bottom, right, ACS_LRCORNER);
 }
 
+void CursesScreen::sendNextDirectly() {
+  sendingDirectly_ = direct_.has_value();
+  directFailed_ = false;
+}
+
 void CursesScreen::present() {
+  // What went straight to the terminal is in curses' own picture (stdscr) as
+  // well, so curses can always draw it instead, or again.
+  if (sendingDirectly_) {
+    sendingDirectly_ = false;
+    if (directFailed_) {
+      direct_->discard();
+    } else {
+      // Even a write that failed may have reached the terminal in part.
+      repaint_ = true;
+      if (direct_->send(outputFd_)) return;
+    }
+  }
+  if (repaint_) {
+    clearok(curscr, TRUE);
+    repaint_ = false;
+  }
   wnoutrefresh(stdscr);
   doupdate();
 }

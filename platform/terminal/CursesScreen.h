@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <curses.h>
 
 #include "platform/view/Color.h"
 #include "platform/view/Menu.h"
+#include "platform/terminal/DirectOutput.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"
 
@@ -45,14 +48,22 @@ class CursesScreen {
   void drawHint(int row, int column, std::string_view text);
   void drawRule(int row);
   void drawMenu(const platform::Menu& menu, const MenuFrame& frame, const MenuSelection& selection);
+  // Until the next present, the cells blanked and the text drawn also go
+  // straight to the terminal, in one write, instead of curses finding them by
+  // comparing its screens. For an update of a few cells of the bar; the next
+  // update through curses repaints the whole terminal, whose cells curses no
+  // longer knows.
+  void sendNextDirectly();
   // Sends what changed since the last call to the terminal.
   void present();
 
  private:
   CursesScreen(SCREEN* screen, int outputFd, bool unicode);
-  void setUpColors();
+  DirectOutput::Palette setUpColors();
   // Draws `text` from the cell on, cut at the right edge; nothing off screen.
-  void drawClipped(int row, int column, std::string_view text, attr_t attrs);
+  // Returns what was drawn.
+  std::string drawClipped(int row, int column, std::string_view text, attr_t attrs);
+  void addDirectly(int row, int column, std::string_view shown, platform::Color color, bool bold);
   attr_t attributes(platform::Color color, bool bold) const;
 
   SCREEN* screen_;
@@ -60,6 +71,12 @@ class CursesScreen {
   bool unicode_;
   bool colors_ = false;
   int terminalRows_;
+  std::optional<DirectOutput> direct_;
+  bool sendingDirectly_ = false;
+  // Something can not go straight to the terminal in this update.
+  bool directFailed_ = false;
+  // The terminal shows what curses did not send.
+  bool repaint_ = false;
 };
 
 }  // namespace velmora::linux_platform

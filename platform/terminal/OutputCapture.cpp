@@ -4,6 +4,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/terminal/TerminalWrite.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -11,15 +13,6 @@ namespace {
 // A repeating error line over a day must not grow without bound; the latest
 // lines are the ones worth showing.
 constexpr std::size_t keptBytes = 16 * 1024;
-
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 

@@ -233,6 +233,9 @@ void TerminalStatusBar::redraw() {
   // whole terminal, so a click anywhere reaches it.
   const int rowsInUse = open_ ? screen_->terminalRows() : StatusItemPicture::rows + 1;
   if (barOnly) {
+    // The common update, a figure that changed, is a few cells; with a menu
+    // open curses keeps the whole terminal, which a repaint would redraw.
+    if (!open_) screen_->sendNextDirectly();
     for (const auto& run : before)
       if (!drawn(after, run)) screen_->clearCells(run.row, run.column, utf8Columns(run.text));
   } else {

@@ -1,0 +1,70 @@
+#include "platform/terminal/DirectOutput.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include "platform/terminal/TerminalWrite.h"
+
+namespace velmora::linux_platform {
+
+namespace {
+
+// A capability of the terminal description, or nothing where it has none.
+const char* capability(const char* name) {
+  char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+// Bar rows by columns: a handful of positions are ever used.
+constexpr std::size_t mostMotions = 64;
+
+}  // namespace
+
+std::optional<DirectOutput> DirectOutput::load(const Palette& palette) {
+  DirectOutput output;
+  output.cursorAddress_ = capability("cup");
+  const char* reset = capability("sgr0");
+  if (!output.cursorAddress_ || !reset) return std::nullopt;
+  output.plain_ = reset;
+  if (const char* bold = capability("bold")) output.bold_ = bold;
+  if (palette) {
+    // The colour pairs use the terminal's default background.
+    if (const char* original = capability("op")) output.plain_ += original;
+    const char* foreground = capability("setaf");
+    if (!foreground) foreground = capability("setf");
+    if (!foreground) return std::nullopt;
+    for (std::size_t i = 0; i < output.colors_.size(); ++i)
+      output.colors_[i] = tiparm(foreground, static_cast<int>((*palette)[i]));
+  }
+  return output;
+}
+
+void DirectOutput::moveTo(int row, int column) {
+  const int key = row * 0x10000 + column;
+  auto found = motions_.find(key);
+  if (found == motions_.end()) {
+    if (motions_.size() >= mostMotions) motions_.clear();
+    found = motions_.emplace(key, tiparm(cursorAddress_, row, column)).first;
+  }
+  pending_ += found->second;
+}
+
+void DirectOutput::setStyle(platform::Color color, bool bold) {
+  pending_ += plain_;
+  if (bold) pending_ += bold_;
+  switch (color) {
+    case platform::Color::SystemGreen: pending_ += colors_[0]; break;
+    case platform::Color::SystemOrange: pending_ += colors_[1]; break;
+    case platform::Color::SystemRed: pending_ += colors_[2]; break;
+    case platform::Color::Label: break;
+  }
+}
+
+bool DirectOutput::send(int fd) {
+  pending_ += plain_;
+  const bool sent = writeAll(fd, pending_);
+  pending_.clear();
+  return sent;
+}
+
+}  // namespace velmora::linux_platform

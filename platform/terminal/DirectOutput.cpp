@@ -50,6 +50,8 @@ void DirectOutput::moveTo(int row, int column) {
 }
 
 void DirectOutput::setStyle(platform::Color color, bool bold) {
+  if (style_ == Style{color, bold}) return;
+  style_ = {color, bold};
   pending_ += plain_;
   if (bold) pending_ += bold_;
   switch (color) {
@@ -61,10 +63,15 @@ void DirectOutput::setStyle(platform::Color color, bool bold) {
 }
 
 bool DirectOutput::send(int fd) {
-  pending_ += plain_;
+  setStyle(platform::Color::Label, false);
   const bool sent = writeAll(fd, pending_);
-  pending_.clear();
+  discard();
   return sent;
+}
+
+void DirectOutput::discard() {
+  pending_.clear();
+  style_.reset();
 }
 
 }  // namespace velmora::linux_platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ class DirectOutput {
   // Sends what was added since the last call in one write, ending in the
   // terminal's plain attributes. False when the terminal takes it not all.
   bool send(int fd);
-  void discard() { pending_.clear(); }
+  void discard();
 
  private:
   DirectOutput() = default;
@@ -39,6 +40,14 @@ class DirectOutput {
   std::array<std::string, 3> colors_;
   std::unordered_map<int, std::string> motions_;
   std::string pending_;
+  // The attributes the terminal draws with at the end of `pending_`; unknown
+  // before it, when curses may have drawn in between.
+  struct Style {
+    platform::Color color;
+    bool bold;
+    bool operator==(const Style&) const = default;
+  };
+  std::optional<Style> style_;
 };
 
 }  // namespace velmora::linux_platform

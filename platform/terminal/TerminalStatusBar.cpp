@@ -236,8 +236,15 @@ void TerminalStatusBar::redraw() {
     // The common update, a figure that changed, is a few cells; with a menu
     // open curses keeps the whole terminal, which a repaint would redraw.
     if (!open_) screen_->sendNextDirectly();
+    // Cells a new run draws over need no blanking first.
+    auto covered = [&](const TextRun& gone) {
+      return std::any_of(after.begin(), after.end(), [&](const TextRun& run) {
+        return run.row == gone.row && run.column <= gone.column &&
+               run.column + utf8Columns(run.text) >= gone.column + utf8Columns(gone.text) && !drawn(before, run);
+      });
+    };
     for (const auto& run : before)
-      if (!drawn(after, run)) screen_->clearCells(run.row, run.column, utf8Columns(run.text));
+      if (!drawn(after, run) && !covered(run)) screen_->clearCells(run.row, run.column, utf8Columns(run.text));
   } else {
     // Rows given up are first drawn blank (a closed menu), rows taken back are blank.
     screen_->keepRows(std::max(rowsInUse, screen_->rows()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/terminal/Utf8Text.h"
 
@@ -44,8 +45,8 @@ void StatusItemPicture::add(TextRun run, int pieceEnd) {
   pieceEnds_.push_back(pieceEnd);
 }
 
-StatusItemPicture StatusItemPicture::fitted(int columns) const {
-  if (width_ <= columns) return *this;
+StatusItemPicture StatusItemPicture::fitted(int columns) && {
+  if (width_ <= columns) return std::move(*this);
   StatusItemPicture cut;
   for (std::size_t i = 0; i < runs_.size(); ++i)
     if (pieceEnds_[i] <= columns) {

@@ -23,7 +23,7 @@ class StatusItemPicture {
 
   // At most `columns` wide: the widgets (each label's container) that fit,
   // whole, from the left; those further right are left out.
-  StatusItemPicture fitted(int columns) const;
+  StatusItemPicture fitted(int columns) &&;
 
   int width() const { return width_; }
   const std::vector<TextRun>& runs() const { return runs_; }

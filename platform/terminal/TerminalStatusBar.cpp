@@ -222,9 +222,10 @@ void TerminalStatusBar::redraw() {
   // again: the cells of those that went blanked, those that came drawn.
   const bool barOnly = !layoutChanged_ && sameWidths(now, drawn_);
   layoutChanged_ = false;
-  const std::vector<TextRun> before = barOnly ? placedRuns() : std::vector<TextRun>{};
+  const std::vector<TextRun> before = barOnly ? std::move(placed_) : std::vector<TextRun>{};
   drawn_ = std::move(now);
-  const std::vector<TextRun> after = placedRuns();
+  placed_ = placedRuns();
+  const std::vector<TextRun>& after = placed_;
   auto drawn = [](const std::vector<TextRun>& runs, const TextRun& run) {
     return std::find(runs.begin(), runs.end(), run) != runs.end();
   };

@@ -84,6 +84,8 @@ class TerminalStatusBar : public platform::StatusBar {
   TerminalInput decoder_;
   std::vector<std::shared_ptr<platform::StatusItem>> items_;
   std::vector<StatusItemPicture> drawn_;
+  // The runs of drawn_ where they are on the screen.
+  std::vector<TextRun> placed_;
   bool layoutChanged_ = true;
   std::optional<OpenMenu> open_;
   std::optional<platform::Image> icon_;

@@ -2,7 +2,7 @@
 // so tests can drive the bar under tmux without the rest of Velmora.
 // Usage: terminal_bar_driver PICK_LOG ICON_FOLDER
 // Every picked item's title is appended to PICK_LOG. Each SIGUSR1 gives the
-// first widget its next figure: 100%, 5%, 11% and round again.
+// first widget its next figure: 100%, 5%, 11% and round again, in green and bold.
 #include <signal.h>
 
 #include <cstdio>
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     stack->addSubview(first);
     stack->addSubview(second);
     const auto figure = std::static_pointer_cast<TextField>(first->subviews().back());
+    // Drawn in a colour and bold, as Velmora's figures are.
+    figure->setTextColor(Color::SystemGreen);
+    figure->setBold(true);
     sd_event_add_signal(
         event, nullptr, SIGUSR1,
         [](sd_event_source*, const struct signalfd_siginfo*, void* label) {

@@ -147,21 +147,24 @@ TEST_F(TerminalBar, AChangedFigureLeavesNothingOfTheOldOneBehind) {
 
 // A changed figure goes to the terminal without curses comparing its screens;
 // what curses draws next (a menu over the whole terminal, the bar again once
-// it closes) still shows the figure and leaves nothing behind.
+// it closes) still shows the figure, in the same colour and weight, and
+// leaves nothing behind.
 TEST_F(TerminalBar, AMenuAfterAChangedFigureOpensAndClosesCleanly) {
   for (const std::string figure : {"  100%    22%", "   5%     22%"}) {
     ::kill(pid, SIGUSR1);
     ASSERT_TRUE(tmux->waitFor([&](const std::string& s) {
       return lines(s).size() >= 2 && lines(s)[1].substr(83) == figure;
     })) << tmux->capture();
-    const std::string bar = tmux->capture();
+    const std::string bar = tmux->capture(true);
+    const auto shown = lines(tmux->capture());
     tmux->sendKeys({"Enter"});
     ASSERT_TRUE(tmux->waitForText("Alpha")) << tmux->capture();
-    EXPECT_EQ(row(0), lines(bar)[0]);
-    EXPECT_EQ(row(1), lines(bar)[1]);
+    EXPECT_EQ(row(0), shown[0]);
+    EXPECT_EQ(row(1), shown[1]);
     EXPECT_NE(row(3).find("   Alpha"), std::string::npos) << tmux->capture();
     tmux->sendKeys({"Escape"});
-    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return s == bar; })) << tmux->capture();
+    EXPECT_TRUE(tmux->waitFor([&](const std::string&) { return tmux->capture(true) == bar; }))
+        << tmux->capture(true) << "\nagainst\n" << bar;
   }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/Utf8Text.h"
 
-
 namespace velmora::linux_platform {
 
 namespace {
@@ -145,7 +144,8 @@ void CursesScreen::clearCells(int row, int column, int count) {
   if (row < 0 || column < 0 || row >= LINES || column >= COLS || count <= 0) return;
   count = std::min(count, COLS - column);
   mvhline(row, column, ' ', count);
-  if (sendingDirectly_) addDirectly(row, column, std::string(static_cast<std::size_t>(count), ' '), platform::Color::Label, false);
+  if (sendingDirectly_)
+    addDirectly(row, column, std::string(static_cast<std::size_t>(count), ' '), platform::Color::Label, false);
 }
 
 void CursesScreen::drawText(int row, int column, std::string_view text, platform::Color color, bool bold) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/tray/BusMessages.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -78,8 +79,13 @@ const sd_bus_vtable DbusMenu::vtable[] = {
 
 DbusMenu::DbusMenu(sd_bus* bus, sd_event* event)
     : bus_(bus), itemChanges_(event, [this] { publishItemChanges(); }) {
+  if (!bus_) return;
   sd_bus_slot* slot = nullptr;
-  if (bus_ && sd_bus_add_object_vtable(bus_, &slot, objectPath, menuInterface, vtable, this) >= 0) slot_.reset(slot);
+  if (const int r = sd_bus_add_object_vtable(bus_, &slot, objectPath, menuInterface, vtable, this); r < 0) {
+    platform::reportErrno(r, "cannot export the tray menu on the session bus");
+    return;
+  }
+  slot_.reset(slot);
 }
 
 DbusMenu::~DbusMenu() {
@@ -314,7 +320,9 @@ void DbusMenu::publishLayout() {
   for (std::size_t id = 1; id <= publishedCount_; ++id)
     published_[static_cast<std::int32_t>(id)] = properties(static_cast<std::int32_t>(id));
   ++revision_;
-  if (slot_) sd_bus_emit_signal(bus_, objectPath, menuInterface, "LayoutUpdated", "ui", revision_, 0);
+  if (!slot_) return;
+  if (const int r = sd_bus_emit_signal(bus_, objectPath, menuInterface, "LayoutUpdated", "ui", revision_, 0); r < 0)
+    platform::reportErrno(r, "cannot tell the panel that the tray menu changed");
 }
 
 int DbusMenu::appendChanges(sd_bus_message* signal, const std::vector<ItemChange>& changes) {

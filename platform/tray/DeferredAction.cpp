@@ -1,10 +1,15 @@
 #include "platform/tray/DeferredAction.h"
 
+#include "platform/services/ErrorReport.h"
+
 namespace velmora::linux_platform {
 
 DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : action_(std::move(action)) {
+  if (!event) return;
   sd_event_source* source = nullptr;
-  if (event && sd_event_add_defer(event, &source, &DeferredAction::dispatch, this) >= 0) {
+  if (const int r = sd_event_add_defer(event, &source, &DeferredAction::dispatch, this); r < 0) {
+    platform::reportErrno(r, "cannot defer the tray's redraws; each change redraws at once");
+  } else {
     source_.reset(source);
     // After everything else that is due: timers that fire together change the
     // model one after another, and the action then runs once for all of them.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/tray/StatusText.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -109,9 +110,13 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
   });
   if (!bus_ || !menu_.exported()) return;
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_object_vtable(bus_, &slot, objectPath, itemInterface, vtable, this) < 0) return;
+  if (const int r = sd_bus_add_object_vtable(bus_, &slot, objectPath, itemInterface, vtable, this); r < 0) {
+    platform::reportErrno(r, "cannot export the tray item on the session bus");
+    return;
+  }
   slot_.reset(slot);
-  if (sd_bus_request_name(bus_, busName_.c_str(), 0) < 0) {
+  if (const int r = sd_bus_request_name(bus_, busName_.c_str(), 0); r < 0) {
+    platform::reportErrno(r, "cannot take the name " + busName_ + " on the session bus");
     slot_.reset();
     return;
   }
@@ -134,9 +139,11 @@ void StatusNotifierItem::refresh() {
   std::string text = item_->button() ? statusText(*item_->button()) : std::string();
   if (text != text_) {
     text_ = std::move(text);
-    if (exported_)
-      sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
-                         statusTextGuide(text_).c_str());
+    if (exported_) {
+      const int r = sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
+                                       statusTextGuide(text_).c_str());
+      if (r < 0) platform::reportErrno(r, "cannot send the tray item's new label");
+    }
   }
   ToolTipText toolTip = currentToolTip();
   if (toolTip != toolTip_) {
@@ -170,7 +177,9 @@ ToolTipText StatusNotifierItem::currentToolTip() {
 }
 
 void StatusNotifierItem::emit(const char* signal) {
-  if (exported_) sd_bus_emit_signal(bus_, objectPath, itemInterface, signal, "");
+  if (!exported_) return;
+  if (const int r = sd_bus_emit_signal(bus_, objectPath, itemInterface, signal, ""); r < 0)
+    platform::reportErrno(r, std::string("cannot send the tray item's ") + signal + " signal");
 }
 
 int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,

@@ -1,6 +1,7 @@
 #include "platform/tray/WatcherRegistration.h"
 
 #include "platform/linux/bus/NameOwnerMatch.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -10,7 +11,11 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
   // that appears in between is seen by one or the other. Neither waits.
   const std::string match = nameOwnerChangedMatch(watcherName);
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this) >= 0)
+  if (const int r =
+          sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this);
+      r < 0)
+    platform::reportErrno(r, "cannot follow the tray watcher; a panel started later will not show the item");
+  else
     match_.reset(slot);
   registerItem();
 }
@@ -32,9 +37,12 @@ int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_erro
 
 void WatcherRegistration::registerItem() {
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_call_method_async(bus_, &slot, watcherName, "/StatusNotifierWatcher", watcherName,
-                               "RegisterStatusNotifierItem", &WatcherRegistration::registered, this, "s",
-                               service_.c_str()) >= 0)
+  const int r = sd_bus_call_method_async(bus_, &slot, watcherName, "/StatusNotifierWatcher", watcherName,
+                                         "RegisterStatusNotifierItem", &WatcherRegistration::registered, this, "s",
+                                         service_.c_str());
+  if (r < 0)
+    platform::reportErrno(r, "cannot register the tray item with the watcher");
+  else
     pendingCall_.reset(slot);
 }
 

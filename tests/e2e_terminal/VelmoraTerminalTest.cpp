@@ -233,6 +233,7 @@ TEST_F(VelmoraInTerminal, ClicksInEveryReportFormOpenAndPickWhileTheFiguresGoOn)
 }
 
 TEST_F(VelmoraInTerminal, WhatTerminalsSendBesidesKeysChangesNothing) {
+  ProcessorLoad load;
   using Form = TmuxSession::MouseForm;
   const std::pair<const char*, std::string> sent[] = {
       {"SGR release", TmuxSession::mouseReport(Form::Sgr, 0, 1, itemLeft(3) + 3, true)},
@@ -259,12 +260,13 @@ TEST_F(VelmoraInTerminal, WhatTerminalsSendBesidesKeysChangesNothing) {
   ASSERT_TRUE(tmux->waitForText("Quit Velmora"));
   sendAll();
   ASSERT_NE(tmux->capture().find("Quit Velmora"), std::string::npos) << "the menu closed";
+  // While the load moves the processor figure, which the pick below hides.
+  EXPECT_TRUE(figuresChange(*tmux));
   // Still on the first item: Enter picks CPU.
   tmux->sendKeys({"Enter"});
   EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("cpuStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
       << fileText(settings());
   EXPECT_EQ(fileText(settings()).find("memoryStatus"), std::string::npos) << fileText(settings());
-  EXPECT_TRUE(figuresChange(*tmux));
 
   // A lone Esc is the Esc key: it closes the menu.
   tmux->sendKeys({"Enter"});

@@ -11,7 +11,9 @@
 #include <sys/prctl.h>
 #include <time.h>
 
-static uint64_t nanoseconds(const struct timespec* t) { return (uint64_t)t->tv_sec * 1000000000u + (uint64_t)t->tv_nsec; }
+static uint64_t nanoseconds(const struct timespec* t) {
+  return (uint64_t)t->tv_sec * 1000000000u + (uint64_t)t->tv_nsec;
+}
 
 int main(int argc, char** argv) {
   /* A harness that dies without ending the load still takes it along. */

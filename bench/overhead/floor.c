@@ -27,9 +27,8 @@ static int readStart(int fd) {
 
 static int cpuPercent(int fd, unsigned long long* prevBusy, unsigned long long* prevTotal) {
   unsigned long long f[8] = {0};
-  if (readStart(fd) != 0 ||
-      sscanf(buffer, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
-             &f[6], &f[7]) < 4)
+  if (readStart(fd) != 0 || sscanf(buffer, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3],
+                                   &f[4], &f[5], &f[6], &f[7]) < 4)
     return -1;
   unsigned long long busy = f[0] + f[1] + f[2] + f[5] + f[6] + f[7];
   unsigned long long total = busy + f[3] + f[4];
@@ -70,8 +69,7 @@ int main(void) {
   struct timespec next;
   clock_gettime(CLOCK_MONOTONIC, &next);
   for (;;) {
-    printf("CPU %d%% MEM %d%% DISK %d%%\n", cpuPercent(stat, &busy, &total), memoryPercent(meminfo),
-           diskPercent(home));
+    printf("CPU %d%% MEM %d%% DISK %d%%\n", cpuPercent(stat, &busy, &total), memoryPercent(meminfo), diskPercent(home));
     fflush(stdout);
     next.tv_sec += 1;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL) == EINTR) {

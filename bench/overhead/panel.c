@@ -86,12 +86,11 @@ static int onReply(sd_bus_message* reply, void* userdata, sd_bus_error* error) {
 }
 
 static void readItem(const struct item* item) {
-  int r = everySignal || eachBurst ? sd_bus_call_method_async(bus, NULL, item->service, item->path,
-                                                 "org.freedesktop.DBus.Properties", "GetAll", onReply, NULL, "s",
-                                                 ITEM_INTERFACE)
-                      : sd_bus_call_method_async(bus, NULL, item->service, item->path,
-                                                 "org.freedesktop.DBus.Properties", "Get", onReply, NULL, "ss",
-                                                 ITEM_INTERFACE, "IconPixmap");
+  int r = everySignal || eachBurst
+              ? sd_bus_call_method_async(bus, NULL, item->service, item->path, "org.freedesktop.DBus.Properties",
+                                         "GetAll", onReply, NULL, "s", ITEM_INTERFACE)
+              : sd_bus_call_method_async(bus, NULL, item->service, item->path, "org.freedesktop.DBus.Properties", "Get",
+                                         onReply, NULL, "ss", ITEM_INTERFACE, "IconPixmap");
   if (r < 0) fprintf(stderr, "panel: cannot read %s: %s\n", item->service, strerror(-r));
 }
 
@@ -226,8 +225,7 @@ int main(int argc, char** argv) {
   char host[64];
   snprintf(host, sizeof host, "org.kde.StatusNotifierHost-%d-1", (int)getpid());
   if ((r = sd_bus_request_name(bus, host, 0)) < 0) return fail("host name", r);
-  if (eachBurst &&
-      (r = sd_event_add_time(event, &burstOver, CLOCK_MONOTONIC, UINT64_MAX, 0, onBurstOver, NULL)) < 0)
+  if (eachBurst && (r = sd_event_add_time(event, &burstOver, CLOCK_MONOTONIC, UINT64_MAX, 0, onBurstOver, NULL)) < 0)
     return fail("timer", r);
   if (!everySignal && !eachBurst) {
     uint64_t now;

@@ -8,11 +8,11 @@
 
 #include <curses.h>
 
-#include "platform/view/Color.h"
-#include "platform/view/Menu.h"
 #include "platform/terminal/DirectOutput.h"
 #include "platform/terminal/MenuFrame.h"
 #include "platform/terminal/MenuSelection.h"
+#include "platform/view/Color.h"
+#include "platform/view/Menu.h"
 
 namespace velmora::linux_platform {
 

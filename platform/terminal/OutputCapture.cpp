@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/services/ErrorReport.h"
 #include "platform/terminal/TerminalWrite.h"
 
 namespace velmora::linux_platform {
@@ -45,7 +46,10 @@ bool OutputCapture::capture(int fd, sd_event* event) {
   auto stream = std::make_unique<Stream>(Stream{fd, original, ends[0], {}, {}});
   // Without a source the pipe still keeps what fits in it until the end.
   sd_event_source* source = nullptr;
-  if (sd_event_add_io(event, &source, stream->pipe, EPOLLIN, onOutput, stream.get()) >= 0) stream->source.reset(source);
+  if (const int r = sd_event_add_io(event, &source, stream->pipe, EPOLLIN, onOutput, stream.get()); r < 0)
+    platform::reportErrno(r, "cannot follow the output kept while the bar is shown; only what fits in a pipe is kept");
+  else
+    stream->source.reset(source);
   streams_.push_back(std::move(stream));
   return true;
 }

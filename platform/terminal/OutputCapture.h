@@ -29,9 +29,9 @@ class OutputCapture {
 
  private:
   struct Stream {
-    int fd;         // 1 or 2
-    int original;   // where it went before
-    int pipe;       // read end of what it goes to now
+    int fd;        // 1 or 2
+    int original;  // where it went before
+    int pipe;      // read end of what it goes to now
     std::string kept;
     EventSource source;
   };

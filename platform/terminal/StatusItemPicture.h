@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/view/StatusBar.h"
 #include "platform/terminal/TextRun.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::linux_platform {
 

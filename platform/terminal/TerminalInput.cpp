@@ -57,9 +57,7 @@ std::vector<InputEvent> TerminalInput::settle() {
 
 void TerminalInput::take(unsigned char byte, std::vector<InputEvent>& events) {
   switch (state_) {
-    case State::Ground:
-      ground(byte, events);
-      return;
+    case State::Ground: ground(byte, events); return;
     case State::Escape:
       pending_.clear();
       if (byte == '[') {

@@ -56,7 +56,8 @@ std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event, st
   // Keys and clicks come from the terminal the bar is drawn on.
   int error = 0;
   File input(openForReading(STDOUT_FILENO, error));
-  if (!input) platform::reportErrno(error, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
+  if (!input)
+    platform::reportErrno(error, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
   auto capture = OutputCapture::start(event);
   auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, input ? input.get() : stdin);
   if (!screen) {
@@ -75,20 +76,32 @@ TerminalStatusBar::TerminalStatusBar(File input, std::unique_ptr<OutputCapture> 
 
 bool TerminalStatusBar::attach(sd_event* event) {
   sd_event_source* source = nullptr;
-  if (sd_event_add_defer(event, &source, onRedraw, this) < 0) return false;
+  if (const int r = sd_event_add_defer(event, &source, onRedraw, this); r < 0) {
+    platform::reportErrno(r, "cannot schedule the terminal bar's redraws");
+    return false;
+  }
   redrawSource_.reset(source);
   // Redraw after every other event of the same wakeup, so timers due together
   // give one redraw.
   sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE);
   sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
   // Without these the bar still shows, it only keeps its size or takes no input.
-  if (sd_event_add_signal(event, &source, SIGWINCH, onResize, this) >= 0) resizeSource_.reset(source);
+  if (const int r = sd_event_add_signal(event, &source, SIGWINCH, onResize, this); r < 0)
+    platform::reportErrno(r, "cannot follow the terminal's size; the bar keeps its first size");
+  else
+    resizeSource_.reset(source);
   if (!input_) return true;
-  if (sd_event_add_io(event, &source, fileno(input_.get()), EPOLLIN, onInput, this) >= 0) inputSource_.reset(source);
-  if (sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, 0, 0, onSettle, this) >= 0) {
-    settleSource_.reset(source);
-    sd_event_source_set_enabled(source, SD_EVENT_OFF);
+  if (const int r = sd_event_add_io(event, &source, fileno(input_.get()), EPOLLIN, onInput, this); r < 0) {
+    platform::reportErrno(r, "cannot read the terminal; the bar takes no keys or clicks");
+    return true;
   }
+  inputSource_.reset(source);
+  if (const int r = sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, 0, 0, onSettle, this); r < 0) {
+    platform::reportErrno(r, "cannot time the terminal's escape sequences; a lone Esc waits for the next key");
+    return true;
+  }
+  settleSource_.reset(source);
+  sd_event_source_set_enabled(source, SD_EVENT_OFF);
   return true;
 }
 

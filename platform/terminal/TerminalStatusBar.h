@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/view/StatusBar.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/terminal/CursesScreen.h"
 #include "platform/terminal/MenuFrame.h"
@@ -18,6 +17,7 @@
 #include "platform/terminal/OutputCapture.h"
 #include "platform/terminal/StatusItemPicture.h"
 #include "platform/terminal/TerminalInput.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::linux_platform {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/tray/BusMessages.h"
 #include "platform/services/ErrorReport.h"
+#include "platform/tray/BusMessages.h"
 
 namespace velmora::linux_platform {
 
@@ -38,8 +38,7 @@ int sendReply(BusMessage& reply, int r) {
   return sd_bus_send(nullptr, reply.get(), nullptr);
 }
 
-int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
-                 sd_bus_error*) {
+int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*, sd_bus_error*) {
   const std::string name = property;
   if (name == "Version") return sd_bus_message_append(reply, "u", protocolVersion);
   if (name == "TextDirection") return sd_bus_message_append(reply, "s", "ltr");
@@ -51,15 +50,16 @@ int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus
 
 const sd_bus_vtable DbusMenu::vtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD_WITH_NAMES("GetLayout", "iias", SD_BUS_PARAM(parentId) SD_BUS_PARAM(recursionDepth)
-                                 SD_BUS_PARAM(propertyNames), "u(ia{sv}av)", SD_BUS_PARAM(revision) SD_BUS_PARAM(layout),
-                             &DbusMenu::getLayout, 0),
-    SD_BUS_METHOD_WITH_NAMES("GetGroupProperties", "aias", SD_BUS_PARAM(ids) SD_BUS_PARAM(propertyNames),
-                             "a(ia{sv})", SD_BUS_PARAM(properties), &DbusMenu::getGroupProperties, 0),
+    SD_BUS_METHOD_WITH_NAMES("GetLayout", "iias",
+                             SD_BUS_PARAM(parentId) SD_BUS_PARAM(recursionDepth) SD_BUS_PARAM(propertyNames),
+                             "u(ia{sv}av)", SD_BUS_PARAM(revision) SD_BUS_PARAM(layout), &DbusMenu::getLayout, 0),
+    SD_BUS_METHOD_WITH_NAMES("GetGroupProperties", "aias", SD_BUS_PARAM(ids) SD_BUS_PARAM(propertyNames), "a(ia{sv})",
+                             SD_BUS_PARAM(properties), &DbusMenu::getGroupProperties, 0),
     SD_BUS_METHOD_WITH_NAMES("GetProperty", "is", SD_BUS_PARAM(id) SD_BUS_PARAM(name), "v", SD_BUS_PARAM(value),
                              &DbusMenu::getProperty, 0),
-    SD_BUS_METHOD_WITH_NAMES("Event", "isvu", SD_BUS_PARAM(id) SD_BUS_PARAM(eventId) SD_BUS_PARAM(data)
-                                 SD_BUS_PARAM(timestamp), "", , &DbusMenu::event, 0),
+    SD_BUS_METHOD_WITH_NAMES("Event", "isvu",
+                             SD_BUS_PARAM(id) SD_BUS_PARAM(eventId) SD_BUS_PARAM(data) SD_BUS_PARAM(timestamp), "", ,
+                             &DbusMenu::event, 0),
     SD_BUS_METHOD_WITH_NAMES("EventGroup", "a(isvu)", SD_BUS_PARAM(events), "ai", SD_BUS_PARAM(idErrors),
                              &DbusMenu::eventGroup, 0),
     SD_BUS_METHOD_WITH_NAMES("AboutToShow", "i", SD_BUS_PARAM(id), "b", SD_BUS_PARAM(needUpdate),
@@ -77,8 +77,7 @@ const sd_bus_vtable DbusMenu::vtable[] = {
     SD_BUS_VTABLE_END,
 };
 
-DbusMenu::DbusMenu(sd_bus* bus, sd_event* event)
-    : bus_(bus), itemChanges_(event, [this] { publishItemChanges(); }) {
+DbusMenu::DbusMenu(sd_bus* bus, sd_event* event) : bus_(bus), itemChanges_(event, [this] { publishItemChanges(); }) {
   if (!bus_) return;
   sd_bus_slot* slot = nullptr;
   if (const int r = sd_bus_add_object_vtable(bus_, &slot, objectPath, menuInterface, vtable, this); r < 0) {

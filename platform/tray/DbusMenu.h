@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/view/Menu.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/tray/DeferredAction.h"
+#include "platform/view/Menu.h"
 
 namespace velmora::linux_platform {
 
@@ -56,7 +56,8 @@ class DbusMenu {
   bool knows(std::int32_t id) const;
   platform::MenuItem* item(std::int32_t id) const;
   Properties properties(std::int32_t id) const;
-  int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth, const std::vector<std::string>& names) const;
+  int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth,
+                   const std::vector<std::string>& names) const;
   int appendProperties(sd_bus_message* reply, std::int32_t id, const std::vector<std::string>& names) const;
   void itemChanged(const platform::MenuItem& changed);
   // A menu grown since hosts last read its layout needs a new one.

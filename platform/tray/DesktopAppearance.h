@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/view/Color.h"
 #include "platform/linux/SdHandles.h"
+#include "platform/view/Color.h"
 
 namespace velmora::linux_platform {
 

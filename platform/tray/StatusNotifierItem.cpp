@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/tray/StatusText.h"
 #include "platform/services/ErrorReport.h"
+#include "platform/tray/StatusText.h"
 
 namespace velmora::linux_platform {
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/view/Color.h"
-#include "platform/view/StatusBar.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/tray/DbusMenu.h"
 #include "platform/tray/DeferredAction.h"
@@ -20,6 +18,8 @@
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/ToolTipText.h"
 #include "platform/tray/WatcherRegistration.h"
+#include "platform/view/Color.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::linux_platform {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/view/View.h"
 #include "platform/tray/StatusFigures.h"
+#include "platform/view/View.h"
 
 namespace velmora::linux_platform {
 

@@ -8,8 +8,8 @@ namespace velmora::linux_platform {
 bool TrayHostProbe::watcherPresent(sd_bus* bus) {
   if (!bus) return false;
   sd_bus_message* reply = nullptr;
-  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
     return false;
   BusMessage owned(reply);
   int hasOwner = 0;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/services/Bundle.h"
-#include "platform/view/StatusBar.h"
 #include "platform/tray/TrayModuleEntry.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::linux_platform {
 

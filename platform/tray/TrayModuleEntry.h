@@ -9,6 +9,6 @@
 // the bus for the bundle, owned by the caller, or null when it cannot be made.
 extern "C" {
 using VelmoraTrayStatusBarFactory = velmora::platform::StatusBar* (*)(sd_bus* bus,
-                                                                       const velmora::platform::Bundle* bundle);
+                                                                      const velmora::platform::Bundle* bundle);
 velmora::platform::StatusBar* velmora_tray_status_bar(sd_bus* bus, const velmora::platform::Bundle* bundle);
 }

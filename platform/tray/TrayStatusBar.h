@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/Bundle.h"
-#include "platform/view/StatusBar.h"
 #include "platform/linux/SdHandles.h"
+#include "platform/services/Bundle.h"
 #include "platform/tray/StatusNotifierItem.h"
+#include "platform/view/StatusBar.h"
 
 namespace velmora::linux_platform {
 

@@ -39,7 +39,9 @@ std::unique_ptr<ChildProcess> startPeer(const char* program, const char* ready) 
   return peer;
 }
 
-bool registered(const ChildProcess& watcher) { return watcher.standardOutput().find("registered") != std::string::npos; }
+bool registered(const ChildProcess& watcher) {
+  return watcher.standardOutput().find("registered") != std::string::npos;
+}
 
 // Yes, yes, any: the tray. A host going away is said once each time; the
 // session bus going away ends it with a line and status 1.
@@ -131,13 +133,15 @@ TEST(VelmoraSession, WithNeitherBusNorTerminalItEndsWithOneLine) {
 struct VelmoraInPane {
   VelmoraInPane(const TempHome& home, const std::string& environment, const std::string& prefix = "")
       : pidFile(home.home() / "velmora.pid"),
-        tmux(home.home(), "env " + environment + " LC_ALL=C.UTF-8 sh -c '" + prefix + "echo $$ > " +
-                              pidFile.string() + "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sleep 600",
+        tmux(home.home(),
+             "env " + environment + " LC_ALL=C.UTF-8 sh -c '" + prefix + "echo $$ > " + pidFile.string() +
+                 "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sleep 600",
              80, 24),
         pid(waitForPidFile(pidFile)) {}
   ~VelmoraInPane() { endProcess(pid); }
   bool showsFigures() {
-    return tmux.waitFor([](const std::string& s) { return std::regex_search(s, std::regex("CPU[^\n]*\n[^\n]*\\d+%")); });
+    return tmux.waitFor(
+        [](const std::string& s) { return std::regex_search(s, std::regex("CPU[^\n]*\n[^\n]*\\d+%")); });
   }
 
   std::filesystem::path pidFile;

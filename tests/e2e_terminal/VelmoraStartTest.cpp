@@ -28,7 +28,8 @@ TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
       {"Resources/StatusBarView.json", "StatusBarView.json"},
       {"Info.ini", "has no identifier"},
   };
-  const std::filesystem::path built = std::filesystem::path(VELMORA_EXECUTABLE).parent_path().parent_path().parent_path();
+  const std::filesystem::path built =
+      std::filesystem::path(VELMORA_EXECUTABLE).parent_path().parent_path().parent_path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.removed);
     TempHome home;
@@ -66,7 +67,8 @@ TEST(VelmoraStart, TheCommandLineOnlyPrintsAndEnds) {
     PrivateSessionBus bus;
     const auto filesInHome = [&] {
       std::vector<std::filesystem::path> files;
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(home.home())) files.push_back(entry.path());
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home.home()))
+        files.push_back(entry.path());
       return files;
     };
     const auto before = filesInHome();

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
@@ -37,8 +37,8 @@ class VelmoraInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     // With this TERM, curses on Debian asks the terminal for SGR mouse reports.
-    tmux = std::make_unique<TmuxSession>(home.home(), "env LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$ ' sh",
-                                         columns, 24);
+    tmux =
+        std::make_unique<TmuxSession>(home.home(), "env LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$ ' sh", columns, 24);
     start();
   }
   void TearDown() override {
@@ -105,7 +105,8 @@ TEST_F(VelmoraInTerminal, HiddenWidgetStaysHiddenAfterARestart) {
   pick(1);  // Memory
   ASSERT_TRUE(waitForTitles(" CPU DISK")) << tmux->capture();
   EXPECT_EQ(titlesRow().find("CPU"), static_cast<std::size_t>(itemLeft(2) + 2)) << "the item narrowed";
-  EXPECT_NE(velmora::testing::fileText(settings()).find("memoryStatus=false"), std::string::npos) << velmora::testing::fileText(settings());
+  EXPECT_NE(velmora::testing::fileText(settings()).find("memoryStatus=false"), std::string::npos)
+      << velmora::testing::fileText(settings());
 
   pick(-1);  // Quit Velmora
   ASSERT_TRUE(tmux->waitForText("ended-0")) << tmux->capture();
@@ -118,8 +119,8 @@ TEST_F(VelmoraInTerminal, HiddenWidgetStaysHiddenAfterARestart) {
 }
 
 TEST_F(VelmoraInTerminal, AllThreeOffShowTheIcon) {
-  const auto iconFile = std::filesystem::path(VELMORA_EXECUTABLE).parent_path().parent_path() / "Resources" /
-                        "tray_icon.txt";
+  const auto iconFile =
+      std::filesystem::path(VELMORA_EXECUTABLE).parent_path().parent_path() / "Resources" / "tray_icon.txt";
   std::string icon = "\u25A6";
   if (std::ifstream in(iconFile); in) std::getline(in, icon);
 
@@ -149,7 +150,8 @@ TEST_F(VelmoraInTerminal, ColorsColourTheValuesOnlyWhileOn) {
   EXPECT_NE(velmora::testing::fileText(settings()).find("colors=true"), std::string::npos);
 
   pick(-2);
-  EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return !valueRowColoured(s); }, std::chrono::seconds(10), true));
+  EXPECT_TRUE(
+      tmux->waitFor([&](const std::string& s) { return !valueRowColoured(s); }, std::chrono::seconds(10), true));
 }
 
 TEST_F(VelmoraInTerminal, TerminalIsUsableAfterEveryWayOut) {
@@ -185,7 +187,8 @@ TEST_F(VelmoraInTerminal, ASecondVelmoraLeavesAtOnce) {
 // Busy loops that keep the processor figure moving, ended by PID with the test.
 struct ProcessorLoad {
   ProcessorLoad() {
-    for (auto& loop : loops) loop = std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"});
+    for (auto& loop : loops)
+      loop = std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"});
   }
   std::unique_ptr<ChildProcess> loops[2];
 };
@@ -217,15 +220,18 @@ TEST_F(VelmoraInTerminal, ClicksInEveryReportFormOpenAndPickWhileTheFiguresGoOn)
     EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped with the menu open\n" << tmux->capture();
 
     const auto screen = lines(tmux->capture());
-    const auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Colors") != l.npos; });
+    const auto row =
+        std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Colors") != l.npos; });
     ASSERT_NE(row, screen.end());
     // Columns in characters: the rows hold multi-byte box-drawing characters.
     const std::string before = row->substr(0, row->find("Colors"));
-    const int column = static_cast<int>(std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+    const int column =
+        static_cast<int>(std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xc0) != 0x80; }));
     tmux->click(static_cast<int>(row - screen.begin()), column, form);
     colors = !colors;
-    EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find(colors ? "colors=true" : "colors=false") != std::string::npos; },
-                          std::chrono::seconds(10)))
+    EXPECT_TRUE(waitUntil(
+        [&] { return fileText(settings()).find(colors ? "colors=true" : "colors=false") != std::string::npos; },
+        std::chrono::seconds(10)))
         << fileText(settings());
     EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Quit Velmora") == s.npos; }));
     EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped after the pick";
@@ -264,7 +270,8 @@ TEST_F(VelmoraInTerminal, WhatTerminalsSendBesidesKeysChangesNothing) {
   EXPECT_TRUE(figuresChange(*tmux));
   // Still on the first item: Enter picks CPU.
   tmux->sendKeys({"Enter"});
-  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("cpuStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("cpuStatus=false") != std::string::npos; },
+                        std::chrono::seconds(10)))
       << fileText(settings());
   EXPECT_EQ(fileText(settings()).find("memoryStatus"), std::string::npos) << fileText(settings());
 
@@ -289,7 +296,8 @@ TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
   sendSlowly("B");
   EXPECT_NE(kernelWait(pid), "wait_woken");
   const auto screen = lines(tmux->capture());
-  const auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
+  const auto row =
+      std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
   ASSERT_NE(row, screen.end());
   // Down moved to Memory; Enter after a press broken off by it picks Memory, the
   // press itself is dropped.
@@ -297,7 +305,8 @@ TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
   sendSlowly("5;" + std::to_string(row - screen.begin() + 1));
   EXPECT_TRUE(figuresChange(*tmux)) << "the figures stopped while a report was incomplete";
   tmux->sendKeys({"Enter"});
-  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("memoryStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("memoryStatus=false") != std::string::npos; },
+                        std::chrono::seconds(10)))
       << fileText(settings());
   EXPECT_EQ(fileText(settings()).find("diskStatus"), std::string::npos) << fileText(settings());
 
@@ -306,11 +315,13 @@ TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
   sendSlowly("0;" + std::to_string(itemLeft(2) + 4) + ";1M");
   ASSERT_TRUE(tmux->waitForText("Quit Velmora")) << tmux->capture();
   const auto open = lines(tmux->capture());
-  const auto disk = std::find_if(open.begin(), open.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
+  const auto disk =
+      std::find_if(open.begin(), open.end(), [](const std::string& l) { return l.find("Disk") != l.npos; });
   ASSERT_NE(disk, open.end());
   tmux->sendBytes("\x1b[<");
   sendSlowly("0;" + std::to_string(itemLeft(2) + 6) + ";" + std::to_string(disk - open.begin() + 1) + "M");
-  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("diskStatus=false") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("diskStatus=false") != std::string::npos; },
+                        std::chrono::seconds(10)))
       << fileText(settings());
 }
 
@@ -319,8 +330,10 @@ TEST_F(VelmoraInTerminal, SequencesSplitAcrossWritesAreCompletedOrDropped) {
 std::vector<std::string> cells(const std::string& line) {
   std::vector<std::string> result;
   for (unsigned char c : line) {
-    if ((c & 0xc0) == 0x80 && !result.empty()) result.back().push_back(static_cast<char>(c));
-    else result.emplace_back(1, static_cast<char>(c));
+    if ((c & 0xc0) == 0x80 && !result.empty())
+      result.back().push_back(static_cast<char>(c));
+    else
+      result.emplace_back(1, static_cast<char>(c));
   }
   return result;
 }
@@ -390,29 +403,34 @@ struct Expected {
 }
 
 TEST_F(VelmoraInTerminal, EveryPaneSizeShowsWholeFiguresOnlyAndNothingStale) {
-  const std::pair<int, int> sizes[] = {{30, 24}, {16, 5},  {300, 100}, {1, 1},   {8, 2},  {24, 3},  {25, 12},
-                                       {7, 4},   {47, 12}, {32, 24},   {9, 1},   {33, 10}, {17, 11}, {100, 24}};
+  const std::pair<int, int> sizes[] = {{30, 24}, {16, 5},  {300, 100}, {1, 1}, {8, 2},   {24, 3},  {25, 12},
+                                       {7, 4},   {47, 12}, {32, 24},   {9, 1}, {33, 10}, {17, 11}, {100, 24}};
   for (const auto& [columns, rows] : sizes) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     tmux->resize(columns, rows);
     EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, false); }))
-        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n" << tmux->capture();
+        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n"
+        << tmux->capture();
     tmux->sendKeys({"Enter"});
     EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, true); }))
-        << barAsExpected(tmux->capture(), columns, rows, true).message() << "\n" << tmux->capture();
+        << barAsExpected(tmux->capture(), columns, rows, true).message() << "\n"
+        << tmux->capture();
     // A resize with the menu open leaves nothing of the old size either.
     tmux->resize(columns + 5, rows + 3);
     EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns + 5, rows + 3, true); }))
-        << barAsExpected(tmux->capture(), columns + 5, rows + 3, true).message() << "\n" << tmux->capture();
+        << barAsExpected(tmux->capture(), columns + 5, rows + 3, true).message() << "\n"
+        << tmux->capture();
     tmux->resize(columns, rows);
     tmux->sendKeys({"Escape"});
     EXPECT_TRUE(tmux->waitFor([&](const std::string& s) { return barAsExpected(s, columns, rows, false); }))
-        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n" << tmux->capture();
+        << barAsExpected(tmux->capture(), columns, rows, false).message() << "\n"
+        << tmux->capture();
   }
   // A menu cut short still works with the keys: Up twice wraps to Colors.
   tmux->resize(12, 6);
   tmux->sendKeys({"Enter", "Up", "Up", "Enter"});
-  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("colors=true") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(waitUntil([&] { return fileText(settings()).find("colors=true") != std::string::npos; },
+                        std::chrono::seconds(10)))
       << tmux->capture();
 }
 

@@ -11,8 +11,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
-#include "tests/tray/PixmapProbe.h"
 #include "tests/tray/PanelSession.h"
+#include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayHost.h"
 
 namespace velmora::testing {

@@ -79,9 +79,15 @@ TEST(MenuFrame, HitsRowsInsideTheBorderOnly) {
     bool inside;
   };
   const Case cases[] = {
-      {3, 22, 0, true},  {4, 22, 1, true},  {5, 25, 2, true},  {2, 22, std::nullopt, true},
-      {6, 22, std::nullopt, true}, {3, 20, std::nullopt, true}, {3, 19, std::nullopt, false},
-      {7, 22, std::nullopt, false}, {1, 22, std::nullopt, false},
+      {3, 22, 0, true},
+      {4, 22, 1, true},
+      {5, 25, 2, true},
+      {2, 22, std::nullopt, true},
+      {6, 22, std::nullopt, true},
+      {3, 20, std::nullopt, true},
+      {3, 19, std::nullopt, false},
+      {7, 22, std::nullopt, false},
+      {1, 22, std::nullopt, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(frame.itemAt(c.row, c.column), c.item) << c.row << "," << c.column;

@@ -81,9 +81,10 @@ int main(int argc, char** argv) {
       };
     };
     menu->addItem(std::make_shared<MenuItem>("Alpha", logged({})));
-    auto beta = std::make_shared<MenuItem>("Beta", logged([](MenuItem& self) {
-      self.setState(self.state() == ControlState::On ? ControlState::Off : ControlState::On);
-    }));
+    auto beta = std::make_shared<MenuItem>(
+        "Beta", logged([](MenuItem& self) {
+          self.setState(self.state() == ControlState::On ? ControlState::Off : ControlState::On);
+        }));
     beta->setState(ControlState::On);
     menu->addItem(beta);
     menu->addItem(MenuItem::separatorItem());
@@ -91,18 +92,18 @@ int main(int argc, char** argv) {
     gamma->setEnabled(false);
     menu->addItem(gamma);
     menu->addItem(std::make_shared<MenuItem>("Delta", logged([&](MenuItem&) {
-      second->setHidden(true);
-      item->setLength(28);
-    })));
+                                               second->setHidden(true);
+                                               item->setLength(28);
+                                             })));
     menu->addItem(std::make_shared<MenuItem>("Icon", logged([&](MenuItem&) {
-      stack->removeFromSuperview();
-      item->setLength(squareStatusItemLength);
-      item->button()->setImage(Image{"tray_icon", iconFolder});
-    })));
+                                               stack->removeFromSuperview();
+                                               item->setLength(squareStatusItemLength);
+                                               item->button()->setImage(Image{"tray_icon", iconFolder});
+                                             })));
     menu->addItem(std::make_shared<MenuItem>("Say", logged([](MenuItem&) {
-      std::cout << "said on standard output" << std::endl;
-      std::cerr << "said on standard error" << std::endl;
-    })));
+                                               std::cout << "said on standard output" << std::endl;
+                                               std::cerr << "said on standard error" << std::endl;
+                                             })));
     menu->addItem(MenuItem::separatorItem());
     menu->addItem(std::make_shared<MenuItem>("Quit", logged([&](MenuItem&) { sd_event_exit(event, 0); })));
     item->setMenu(menu);

@@ -42,7 +42,10 @@ const Case cases[] = {
     {"ALoneEscWaitsToBeSettled", {"\x1b"}, {}, 100'000},
     {"APasteNotYetEndedWaitsLonger", {"\x1b[200~ab\r"}, {}, 1'000'000},
     {"OverlongParametersAreNoise", {"\x1b[" + std::string(200, '1') + "A"}, {}},
-    {"BytesPastASCII", {"\xc3\xa9\x1b[\xc3" "A"}, {}},
+    {"BytesPastASCII",
+     {"\xc3\xa9\x1b[\xc3"
+      "A"},
+     {}},
 };
 
 class TerminalInputTest : public ::testing::TestWithParam<Case> {};

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/FileText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 #include "tests/terminal/TmuxSession.h"
 
@@ -28,9 +28,9 @@ class TerminalBar : public ::testing::Test {
   void SetUp() override {
     std::ofstream(dir.path() / "tray_icon.txt") << "<V>\n";
     const std::string d = dir.path().string();
-    tmux = std::make_unique<TmuxSession>(
-        dir.path(), "env LC_ALL=C.UTF-8 sh -c 'echo $$ > " + d + "/pid; exec " TERMINAL_BAR_DRIVER " " + d +
-                        "/picks " + d + "'; echo \"ended $?\"; stty -a > " + d + "/stty; exec sh");
+    tmux = std::make_unique<TmuxSession>(dir.path(), "env LC_ALL=C.UTF-8 sh -c 'echo $$ > " + d +
+                                                         "/pid; exec " TERMINAL_BAR_DRIVER " " + d + "/picks " + d +
+                                                         "'; echo \"ended $?\"; stty -a > " + d + "/stty; exec sh");
     pid = waitForPidFile(dir.path() / "pid");
     ASSERT_TRUE(tmux->waitForText("One")) << tmux->capture();
   }
@@ -164,7 +164,8 @@ TEST_F(TerminalBar, AMenuAfterAChangedFigureOpensAndClosesCleanly) {
     EXPECT_NE(row(3).find("   Alpha"), std::string::npos) << tmux->capture();
     tmux->sendKeys({"Escape"});
     EXPECT_TRUE(tmux->waitFor([&](const std::string&) { return tmux->capture(true) == bar; }))
-        << tmux->capture(true) << "\nagainst\n" << bar;
+        << tmux->capture(true) << "\nagainst\n"
+        << bar;
   }
 }
 
@@ -203,8 +204,10 @@ TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
       std::filesystem::remove(dir.path() / "pid");
       SetUp();
     }
-    if (c.signal) ::kill(pid, c.signal);
-    else tmux->sendKeys({"Enter", "Up", "Enter"});
+    if (c.signal)
+      ::kill(pid, c.signal);
+    else
+      tmux->sendKeys({"Enter", "Up", "Enter"});
     ASSERT_TRUE(tmux->waitForText(c.ended)) << tmux->capture();
     EXPECT_EQ(tmux->capture().find("One"), std::string::npos) << "the bar's screen is gone";
     const std::string modes = velmora::testing::fileText(dir.path() / "stty");

@@ -13,8 +13,8 @@ namespace velmora::testing {
 TmuxSession::TmuxSession(const std::filesystem::path& folder, const std::string& command, int columns, int rows)
     : socket_(folder / "tmux.sock") {
   // The window stays after its program ended, so a test can still read it.
-  tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command,
-        ";", "set-option", "-g", "remain-on-exit", "on"});
+  tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command, ";",
+        "set-option", "-g", "remain-on-exit", "on"});
   const std::string pid = tmux({"display-message", "-p", "#{pid}"});
   serverPid_ = pid.empty() ? -1 : std::stoi(pid);
   if (serverPid_ <= 0) throw std::runtime_error("tmux server did not start");
@@ -75,8 +75,8 @@ void TmuxSession::resize(int columns, int rows) {
   tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-bool TmuxSession::waitFor(const std::function<bool(const std::string&)>& condition,
-                          std::chrono::milliseconds timeout, bool escapes) {
+bool TmuxSession::waitFor(const std::function<bool(const std::string&)>& condition, std::chrono::milliseconds timeout,
+                          bool escapes) {
   return waitUntil([&] { return condition(capture(escapes)); }, timeout);
 }
 

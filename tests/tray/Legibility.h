@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/view/Color.h"
 #include "platform/tray/Pixmap.h"
+#include "platform/view/Color.h"
 
 namespace velmora::testing {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/view/Color.h"
 #include "platform/tray/Pixmap.h"
+#include "platform/view/Color.h"
 
 namespace velmora::testing {
 

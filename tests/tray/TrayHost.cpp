@@ -110,8 +110,8 @@ TrayHost::TrayHost() {
   if (sd_event_default(&event_) < 0) throw std::runtime_error("no event loop");
   if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
   if (sd_bus_attach_event(bus_, event_, SD_EVENT_PRIORITY_NORMAL) < 0) throw std::runtime_error("cannot attach");
-  const char* members[] = {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle", "NewStatus",
-                           "LayoutUpdated", "ItemsPropertiesUpdated"};
+  const char* members[] = {"NewIcon",   "NewToolTip",    "XAyatanaNewLabel",      "NewTitle",
+                           "NewStatus", "LayoutUpdated", "ItemsPropertiesUpdated"};
   for (const char* member : members)
     sd_bus_match_signal(bus_, nullptr, nullptr, nullptr, nullptr, member, &TrayHost::countSignal, this);
   // The matches are in place once the bus has answered a call made after them.
@@ -185,9 +185,8 @@ bool TrayHost::pumpUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-BusMessage TrayHost::call(const std::string& destination, const char* path, const char* interface,
-                          const char* member, const std::function<int(sd_bus_message*)>& arguments,
-                          std::string* error) {
+BusMessage TrayHost::call(const std::string& destination, const char* path, const char* interface, const char* member,
+                          const std::function<int(sd_bus_message*)>& arguments, std::string* error) {
   sd_bus_message* raw = nullptr;
   if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path, interface, member) < 0) return nullptr;
   BusMessage message(raw);

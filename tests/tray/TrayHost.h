@@ -73,10 +73,11 @@ class TrayHost {
   bool menuEvent(const std::string& service, std::int32_t id, const std::string& event = "clicked");
   bool menuEventGroup(const std::string& service, const std::vector<std::int32_t>& ids,
                       std::vector<std::int32_t>* idErrors);
-  std::optional<std::variant<std::string, bool, std::int32_t>> menuProperty(const std::string& service,
-                                                                           std::int32_t id, const std::string& name);
-  std::vector<std::pair<std::int32_t, std::vector<std::string>>> groupProperties(
-      const std::string& service, const std::vector<std::int32_t>& ids, const std::vector<std::string>& names);
+  std::optional<std::variant<std::string, bool, std::int32_t>> menuProperty(const std::string& service, std::int32_t id,
+                                                                            const std::string& name);
+  std::vector<std::pair<std::int32_t, std::vector<std::string>>> groupProperties(const std::string& service,
+                                                                                 const std::vector<std::int32_t>& ids,
+                                                                                 const std::vector<std::string>& names);
   bool aboutToShow(const std::string& service, std::int32_t id);
   // Calls an item method that takes no answer (Activate, ContextMenu, ...); false on an error reply.
   bool callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y);
@@ -97,10 +98,11 @@ class TrayHost {
   bool pumpUntil(const std::function<bool()>& condition);
 
  private:
-  linux_platform::BusMessage call(const std::string& destination, const char* path, const char* interface, const char* member,
-                       const std::function<int(sd_bus_message*)>& arguments, std::string* error = nullptr);
+  linux_platform::BusMessage call(const std::string& destination, const char* path, const char* interface,
+                                  const char* member, const std::function<int(sd_bus_message*)>& arguments,
+                                  std::string* error = nullptr);
   linux_platform::BusMessage getProperty(const std::string& service, const char* path, const char* interface,
-                              const std::string& name);
+                                         const std::string& name);
   static int countSignal(sd_bus_message* signal, void* userdata, sd_bus_error* error);
 
   sd_event* event_ = nullptr;

@@ -82,8 +82,13 @@ TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
 TEST_F(TrayItem, PropertiesDescribeVelmorasItem) {
   makeTray();
   const std::pair<const char*, const char*> expected[] = {
-      {"Id", "org.velmora.Velmora"}, {"Category", "Hardware"}, {"Title", "Velmora"}, {"Status", "Active"},
-      {"IconName", ""},           {"Menu", "/MenuBar"},       {"XAyatanaLabel", "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%"},
+      {"Id", "org.velmora.Velmora"},
+      {"Category", "Hardware"},
+      {"Title", "Velmora"},
+      {"Status", "Active"},
+      {"IconName", ""},
+      {"Menu", "/MenuBar"},
+      {"XAyatanaLabel", "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%"},
       {"XAyatanaLabelGuide", "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(host->stringProperty(service, name), value) << name;
@@ -252,7 +257,8 @@ TEST_F(TrayItem, EachWidgetShowsItsValueColourWhileColouringIsOn) {
   makeTray();
   auto wide = host->iconPixmaps(service).at(0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(showsColor(wide, 28 * i, 28 * (i + 1), platform::srgb(model->widgets[i].usageColor, Appearance::Dark)));
+    EXPECT_FALSE(
+        showsColor(wide, 28 * i, 28 * (i + 1), platform::srgb(model->widgets[i].usageColor, Appearance::Dark)));
     EXPECT_TRUE(showsColor(wide, 28 * i, 28 * (i + 1), platform::srgb(Color::Label, Appearance::Dark)));
   }
   click("Colors");
@@ -265,7 +271,8 @@ TEST_F(TrayItem, EachWidgetShowsItsValueColourWhileColouringIsOn) {
           << "widget " << i << " at " << pixmap.width;
       for (int other = 0; other < 3; ++other) {
         if (other == i) continue;
-        EXPECT_FALSE(showsColor(pixmap, column * other, column * (other + 1), platform::srgb(expected, Appearance::Dark)))
+        EXPECT_FALSE(
+            showsColor(pixmap, column * other, column * (other + 1), platform::srgb(expected, Appearance::Dark)))
             << "colour of widget " << i << " in column " << other;
       }
     }
@@ -283,14 +290,18 @@ TEST_F(TrayItem, HostsHearOfAChangeOnlyWhenTheContentChanged) {
       {"a sample with the same figures", [](TrayModel& m) { m.widgets[0].value->setStringValue("12%"); }, 0, 0},
       {"a font size set to what it was", [](TrayModel& m) { m.widgets[1].title->setFontSize(7); }, 0, 0},
       {"the same menu again", [](TrayModel& m) { m.item->setMenu(m.menu); }, 0, 0},
-      {"a figure that changes and changes back", [](TrayModel& m) {
+      {"a figure that changes and changes back",
+       [](TrayModel& m) {
          m.widgets[2].value->setStringValue("94%");
          m.widgets[2].value->setStringValue("93%");
-       }, 0, 0},
+       },
+       0, 0},
       {"a new figure", [](TrayModel& m) { m.widgets[0].value->setStringValue("13%"); }, 1, 1},
-      {"three new figures at once", [](TrayModel& m) {
+      {"three new figures at once",
+       [](TrayModel& m) {
          for (auto& widget : m.widgets) widget.value->setStringValue("50%");
-       }, 1, 1},
+       },
+       1, 1},
       {"a colour alone", [](TrayModel& m) { m.widgets[0].value->setTextColor(Color::SystemRed); }, 1, 0},
   };
   for (const Case& c : cases) {

@@ -30,9 +30,8 @@ TEST_F(TrayMenu, LayoutHasTheFiveItemsAndTwoSeparators) {
     std::optional<std::int32_t> toggleState;  // none: no check mark at all
   };
   const Expected expected[] = {
-      {"standard", "CPU", 1},    {"standard", "Memory", 1}, {"standard", "Disk", 1},
-      {"separator", "", {}},     {"standard", "Colors", 0}, {"separator", "", {}},
-      {"standard", "Quit Velmora", {}},
+      {"standard", "CPU", 1},    {"standard", "Memory", 1}, {"standard", "Disk", 1},          {"separator", "", {}},
+      {"standard", "Colors", 0}, {"separator", "", {}},     {"standard", "Quit Velmora", {}},
   };
   const MenuLayout layout = host->menuLayout(service);
   EXPECT_EQ(layout.root.id, 0);
@@ -112,7 +111,8 @@ TEST_F(TrayMenu, ClickingColorsFlipsItAndLeavesTheWidgetsAlone) {
 }
 
 TEST_F(TrayMenu, EventsOtherThanClicksRunNothing) {
-  for (const char* event : {"hovered", "opened", "closed"}) EXPECT_TRUE(host->menuEvent(service, idOf("Memory"), event));
+  for (const char* event : {"hovered", "opened", "closed"})
+    EXPECT_TRUE(host->menuEvent(service, idOf("Memory"), event));
   settle();
   const MenuLayout layout = host->menuLayout(service);
   EXPECT_EQ(layout.find("Memory")->number("toggle-state"), 1);
@@ -183,13 +183,11 @@ TEST_F(TrayMenu, AnotherMenuIsANewLayout) {
 TEST_F(TrayMenu, AnActionThatReplacesTheMenuRunsToItsEnd) {
   bool finished = false;
   auto replacing = std::make_shared<platform::Menu>();
-  replacing->addItem(std::make_shared<platform::MenuItem>(
-      "Replace",
-      [&](platform::MenuItem& picked) {
-        model->item->setMenu(model->menu);
-        replacing.reset();
-        finished = picked.title() == "Replace";
-      }));
+  replacing->addItem(std::make_shared<platform::MenuItem>("Replace", [&](platform::MenuItem& picked) {
+    model->item->setMenu(model->menu);
+    replacing.reset();
+    finished = picked.title() == "Replace";
+  }));
   model->item->setMenu(replacing);
   settle();
   ASSERT_TRUE(host->menuEvent(service, 1));

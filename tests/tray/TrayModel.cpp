@@ -45,8 +45,8 @@ TrayModel::TrayModel(std::shared_ptr<platform::StatusItem> statusItem, std::file
   }
   const char* itemTitles[] = {"CPU", "Memory", "Disk"};
   for (std::size_t i = 0; i < widgets.size(); ++i) {
-    auto entry = std::make_shared<MenuItem>(
-        itemTitles[i], [this, i](MenuItem& picked) { toggleWidget(picked, widgets[i]); });
+    auto entry =
+        std::make_shared<MenuItem>(itemTitles[i], [this, i](MenuItem& picked) { toggleWidget(picked, widgets[i]); });
     entry->setState(ControlState::On);
     menu->addItem(entry);
   }

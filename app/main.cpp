@@ -32,6 +32,8 @@
 
 using namespace velmora;
 using namespace velmora::linux_platform;
+using namespace velmora::tray;
+using namespace velmora::terminal;
 
 namespace {
 

@@ -44,12 +44,12 @@ void TrayRedraw(benchmark::State& state) {
   Display display;
   platform::StatusItem item(84);
   item.button()->addSubview(display.view);
-  const linux_platform::StatusItemRenderer renderer(platform::Appearance::Dark);
+  const tray::StatusItemRenderer renderer(platform::Appearance::Dark);
   std::size_t pixmapBytes = 0;
   for (auto _ : state) {
     display.nextFigure();
     pixmapBytes = 0;
-    for (const linux_platform::Pixmap& pixmap : renderer.render(item)) {
+    for (const tray::Pixmap& pixmap : renderer.render(item)) {
       pixmapBytes += pixmap.argb.size();
       benchmark::DoNotOptimize(pixmap);
     }
@@ -94,7 +94,7 @@ void TerminalRedraw(benchmark::State& state) {
   std::size_t written = 0;
   {
     Display display;
-    auto bar = linux_platform::TerminalStatusBar::create(event, {});
+    auto bar = terminal::TerminalStatusBar::create(event, {});
     if (!bar) {
       state.SkipWithError("no terminal");
       sd_event_unref(event);

@@ -13,7 +13,7 @@
 #include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -237,4 +237,4 @@ void CursesScreen::present() {
   doupdate();
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

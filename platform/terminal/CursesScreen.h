@@ -14,7 +14,7 @@
 #include "platform/view/Color.h"
 #include "platform/view/Menu.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // The terminal under curses, for output only: cbreak input without echo,
 // keypad and mouse reporting asked of the terminal, no cursor, the alternate
@@ -79,4 +79,4 @@ class CursesScreen {
   bool repaint_ = false;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -5,7 +5,7 @@
 
 #include "platform/terminal/TerminalWrite.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -74,4 +74,4 @@ void DirectOutput::discard() {
   style_.reset();
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

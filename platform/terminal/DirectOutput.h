@@ -9,7 +9,7 @@
 
 #include "platform/view/Color.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // A few changed cells sent straight to the terminal in one write, with the
 // escape sequences of the terminal description curses loaded, each formatted
@@ -50,4 +50,4 @@ class DirectOutput {
   std::optional<Style> style_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -7,11 +7,11 @@
 #include "platform/terminal/StatusItemPicture.h"
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 std::vector<std::string> loadIconText(const platform::Image& image, bool unicode) {
   std::vector<std::string> lines;
-  const TextFileContent file = readTextFile(image.directory / (image.name + ".txt"));
+  const linux_platform::TextFileContent file = linux_platform::readTextFile(image.directory / (image.name + ".txt"));
   // An icon wider than a few widgets would push everything else off the bar.
   constexpr int widest = 16;
   std::string_view rest = file.text;
@@ -27,4 +27,4 @@ std::vector<std::string> loadIconText(const platform::Image& image, bool unicode
   return lines;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -4,7 +4,7 @@
 
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 MenuFrame MenuFrame::place(const platform::Menu& menu, int itemLeft, int top, int screenColumns) {
   int longestTitle = 0;
@@ -23,4 +23,4 @@ std::optional<std::size_t> MenuFrame::itemAt(int row, int column) const {
   return static_cast<std::size_t>(row - top - 1);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -5,7 +5,7 @@
 
 #include "platform/view/Menu.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // Where an open menu sits on the screen, border included: one row per item
 // between a top and a bottom border, each row a check column and the title.
@@ -30,4 +30,4 @@ struct MenuFrame {
   int rowOf(std::size_t index) const { return top + 1 + static_cast<int>(index); }
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

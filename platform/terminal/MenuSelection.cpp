@@ -1,6 +1,6 @@
 #include "platform/terminal/MenuSelection.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 MenuSelection::MenuSelection(const platform::Menu& menu) : menu_(menu) {
   const auto& items = menu_.items();
@@ -25,4 +25,4 @@ void MenuSelection::move(int step) {
   }
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

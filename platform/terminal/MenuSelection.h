@@ -5,7 +5,7 @@
 
 #include "platform/view/Menu.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // The highlighted entry of an open menu. It starts on the first item that can
 // be picked; moving skips separators and disabled items and wraps around.
@@ -26,4 +26,4 @@ class MenuSelection {
   std::optional<std::size_t> index_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

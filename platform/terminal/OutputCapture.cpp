@@ -7,7 +7,7 @@
 #include "platform/services/ErrorReport.h"
 #include "platform/terminal/TerminalWrite.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -83,4 +83,4 @@ OutputCapture::~OutputCapture() {
   if (terminal_) std::fclose(terminal_);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -9,7 +9,7 @@
 
 #include "platform/linux/SdHandles.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // While the bar is on the terminal, a line the program prints to standard
 // output or error would land in the middle of it and stay there. This moves
@@ -33,7 +33,7 @@ class OutputCapture {
     int original;  // where it went before
     int pipe;      // read end of what it goes to now
     std::string kept;
-    EventSource source;
+    linux_platform::EventSource source;
   };
   OutputCapture() = default;
   bool capture(int fd, sd_event* event);
@@ -44,4 +44,4 @@ class OutputCapture {
   std::vector<std::unique_ptr<Stream>> streams_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -6,7 +6,7 @@
 
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -85,4 +85,4 @@ void StatusItemPicture::addLabels(const platform::View& view, double originX, do
   for (const auto& subview : view.subviews()) addLabels(*subview, x, y, left, right);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -6,7 +6,7 @@
 #include "platform/terminal/TextRun.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // What a status item looks like in character cells: its visible labels placed
 // by their frames, clipped to the item's length, or its icon for a square item.
@@ -40,4 +40,4 @@ class StatusItemPicture {
   std::vector<int> pieceEnds_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -154,4 +154,4 @@ void TerminalInput::emit(InputEvent event, std::vector<InputEvent>& events) cons
   if (!pasting_) events.push_back(event);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // What the bar acts on among everything a terminal sends.
 struct InputEvent {
@@ -53,4 +53,4 @@ class TerminalInput {
   bool pasting_ = false;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -7,7 +7,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 constexpr const char* knownType = "for example TERM=xterm-256color";
@@ -64,4 +64,4 @@ std::string TerminalCheck::remedy() const {
   return {};
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // Whether the terminal on a file descriptor can show the bar, and if not, why.
 struct TerminalCheck {
@@ -21,4 +21,4 @@ struct TerminalCheck {
 // memory curses never gives back.
 TerminalCheck checkTerminal(int fd);
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

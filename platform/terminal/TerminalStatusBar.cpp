@@ -13,7 +13,7 @@
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 
@@ -358,4 +358,4 @@ const std::vector<std::string>& TerminalStatusBar::iconText(const platform::Imag
   return iconLines_;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

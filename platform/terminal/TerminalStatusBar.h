@@ -19,7 +19,7 @@
 #include "platform/terminal/TerminalInput.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // A status bar drawn at the top of the terminal the program runs in. Items sit
 // at its right end, newest to the left. A click on an item, Enter or Space
@@ -49,7 +49,7 @@ class TerminalStatusBar : public platform::StatusBar {
     std::shared_ptr<platform::Menu> menu;
     MenuSelection selection;
   };
-  using File = std::unique_ptr<std::FILE, Released<std::fclose>>;
+  using File = std::unique_ptr<std::FILE, linux_platform::Released<std::fclose>>;
 
   TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen,
                     std::function<void()> closed);
@@ -90,10 +90,10 @@ class TerminalStatusBar : public platform::StatusBar {
   std::optional<OpenMenu> open_;
   std::optional<platform::Image> icon_;
   std::vector<std::string> iconLines_;
-  EventSource inputSource_;
-  EventSource settleSource_;
-  EventSource resizeSource_;
-  EventSource redrawSource_;
+  linux_platform::EventSource inputSource_;
+  linux_platform::EventSource settleSource_;
+  linux_platform::EventSource resizeSource_;
+  linux_platform::EventSource redrawSource_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

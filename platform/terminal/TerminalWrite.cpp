@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -16,4 +16,4 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

@@ -4,7 +4,7 @@
 
 #include "platform/view/Color.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 // One piece of text at a cell position of the terminal, in one colour.
 struct TextRun {
@@ -16,4 +16,4 @@ struct TextRun {
   bool operator==(const TextRun&) const = default;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

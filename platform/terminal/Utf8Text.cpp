@@ -1,6 +1,6 @@
 #include "platform/terminal/Utf8Text.h"
 
-namespace velmora::linux_platform {
+namespace velmora::terminal {
 
 namespace {
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -23,4 +23,4 @@ std::string utf8Prefix(std::string_view text, int columns) {
   return std::string(text);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::terminal

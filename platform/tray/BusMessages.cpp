@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 std::optional<std::vector<std::string>> readStrings(sd_bus_message* message) {
   char** strv = nullptr;
@@ -26,4 +26,4 @@ std::optional<std::vector<std::int32_t>> readInts(sd_bus_message* message) {
   return ints;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

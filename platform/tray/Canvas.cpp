@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -93,4 +93,4 @@ void Canvas::drawScaled(const Pixmap& picture) {
     }
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

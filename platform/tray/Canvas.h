@@ -5,7 +5,7 @@
 #include "platform/tray/Pixmap.h"
 #include "platform/view/Color.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // A rectangle of whole pixels, right and bottom edges excluded.
 struct PixelRect {
@@ -45,4 +45,4 @@ class Canvas {
   Pixmap pixmap_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -5,7 +5,7 @@
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -33,7 +33,7 @@ int appendValue(sd_bus_message* m, const std::variant<std::string, bool, std::in
   return sd_bus_message_append(m, "v", "i", std::get<std::int32_t>(value));
 }
 
-int sendReply(BusMessage& reply, int r) {
+int sendReply(linux_platform::BusMessage& reply, int r) {
   if (r < 0) return r;
   return sd_bus_send(nullptr, reply.get(), nullptr);
 }
@@ -170,7 +170,7 @@ int DbusMenu::getLayout(sd_bus_message* call, void* userdata, sd_bus_error* erro
   sd_bus_message* raw = nullptr;
   r = sd_bus_message_new_method_return(call, &raw);
   if (r < 0) return r;
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   r = sd_bus_message_append(raw, "u", self->revision_);
   if (r >= 0) r = self->appendLayout(raw, parent, depth, *names);
   return sendReply(reply, r);
@@ -185,7 +185,7 @@ int DbusMenu::getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_er
   sd_bus_message* raw = nullptr;
   int r = sd_bus_message_new_method_return(call, &raw);
   if (r < 0) return r;
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   r = sd_bus_message_open_container(raw, 'a', "(ia{sv})");
   for (std::int32_t id : *ids) {
     if (r < 0) break;
@@ -211,7 +211,7 @@ int DbusMenu::getProperty(sd_bus_message* call, void* userdata, sd_bus_error* er
     sd_bus_message* raw = nullptr;
     r = sd_bus_message_new_method_return(call, &raw);
     if (r < 0) return r;
-    BusMessage reply(raw);
+    linux_platform::BusMessage reply(raw);
     return sendReply(reply, appendValue(raw, value));
   }
   return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "menu item %d has no property %s", id, name);
@@ -258,7 +258,7 @@ int DbusMenu::eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* err
   sd_bus_message* raw = nullptr;
   r = sd_bus_message_new_method_return(call, &raw);
   if (r < 0) return r;
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
   r = sendReply(reply, r);
   if (r < 0) return r;
@@ -292,7 +292,7 @@ int DbusMenu::aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_erro
   sd_bus_message* raw = nullptr;
   int r = sd_bus_message_new_method_return(call, &raw);
   if (r < 0) return r;
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   r = sd_bus_message_append_array(raw, 'i', needed.data(), needed.size() * sizeof(std::int32_t));
   if (r >= 0) r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
   return sendReply(reply, r);
@@ -377,8 +377,8 @@ void DbusMenu::publishItemChanges() {
   if (changes.empty()) return;
   sd_bus_message* raw = nullptr;
   if (sd_bus_message_new_signal(bus_, &raw, objectPath, menuInterface, "ItemsPropertiesUpdated") < 0) return;
-  BusMessage signal(raw);
+  linux_platform::BusMessage signal(raw);
   if (appendChanges(raw, changes) >= 0) sd_bus_send(bus_, raw, nullptr);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

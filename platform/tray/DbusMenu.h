@@ -16,7 +16,7 @@
 #include "platform/tray/DeferredAction.h"
 #include "platform/view/Menu.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Exports a platform::Menu as com.canonical.dbusmenu, the menu protocol tray
 // hosts read: item 0 is the root, the menu's items follow as 1, 2, ... in
@@ -67,7 +67,7 @@ class DbusMenu {
   static int appendChanges(sd_bus_message* signal, const std::vector<ItemChange>& changes);
 
   sd_bus* bus_;
-  BusSlot slot_;
+  linux_platform::BusSlot slot_;
   std::shared_ptr<platform::Menu> menu_;
   std::uint32_t revision_ = 1;
   std::size_t publishedCount_ = 0;
@@ -77,4 +77,4 @@ class DbusMenu {
   DeferredAction itemChanges_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

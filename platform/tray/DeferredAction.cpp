@@ -2,7 +2,7 @@
 
 #include "platform/services/ErrorReport.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : action_(std::move(action)) {
   if (!event) return;
@@ -28,4 +28,4 @@ int DeferredAction::dispatch(sd_event_source*, void* userdata) {
   return 0;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -6,7 +6,7 @@
 
 #include "platform/linux/SdHandles.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Runs an action once on the next loop iteration, however often it was
 // scheduled before that: many model changes in one pass give one refresh.
@@ -22,7 +22,7 @@ class DeferredAction {
   static int dispatch(sd_event_source* source, void* userdata);
 
   std::function<void()> action_;
-  EventSource source_;
+  linux_platform::EventSource source_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -6,7 +6,7 @@
 
 #include "platform/services/ErrorReport.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -23,7 +23,8 @@ constexpr std::uint32_t preferLight = 2;
 DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::Appearance)> changed)
     : bus_(bus), changed_(std::move(changed)) {
   if (!bus_) return;
-  const auto follow = [this](const std::string& match, sd_bus_message_handler_t handler, BusSlot& kept) {
+  const auto follow = [this](const std::string& match, sd_bus_message_handler_t handler,
+                             linux_platform::BusSlot& kept) {
     sd_bus_slot* slot = nullptr;
     const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), handler, nullptr, this);
     if (r < 0)
@@ -115,4 +116,4 @@ void DesktopAppearance::apply(platform::Appearance appearance) {
   if (changed_) changed_(appearance);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -7,7 +7,7 @@
 #include "platform/linux/SdHandles.h"
 #include "platform/view/Color.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Follows the desktop's light or dark preference through the settings portal
 // (`color-scheme` of `org.freedesktop.appearance`): read once at start and again
@@ -41,9 +41,9 @@ class DesktopAppearance {
   sd_bus* bus_;
   std::function<void(platform::Appearance)> changed_;
   platform::Appearance appearance_ = platform::Appearance::Dark;
-  BusSlot settingMatch_;
-  BusSlot ownerMatch_;
-  BusSlot pendingCall_;
+  linux_platform::BusSlot settingMatch_;
+  linux_platform::BusSlot ownerMatch_;
+  linux_platform::BusSlot pendingCall_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

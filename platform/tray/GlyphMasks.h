@@ -2,7 +2,7 @@
 
 #include <span>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // One character as drawn once, at build time, in one face: its metrics in
 // pixels as the font gives them with hinted metrics, and its coverage, one
@@ -25,4 +25,4 @@ struct GlyphFace {
 // Every face the item's text is drawn in, generated from the interface file.
 extern const std::span<const GlyphFace> glyphFaces;
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

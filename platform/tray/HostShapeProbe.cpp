@@ -8,7 +8,7 @@
 #include "platform/tray/BusMessages.h"
 #include "platform/tray/WatcherRegistration.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -32,10 +32,10 @@ std::string ownerProgram(sd_bus* bus, const std::string& name) {
                                    "GetConnectionUnixProcessID", &error, &raw, "s", name.c_str());
   sd_bus_error_free(&error);
   if (r < 0) return {};
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   std::uint32_t pid = 0;
   if (sd_bus_message_read(raw, "u", &pid) < 0 || pid == 0) return {};
-  std::string program = readTextFile("/proc/" + std::to_string(pid) + "/comm").text;
+  std::string program = linux_platform::readTextFile("/proc/" + std::to_string(pid) + "/comm").text;
   program.resize(std::min(program.find('\n'), program.size()));
   return program;
 }
@@ -90,7 +90,7 @@ std::vector<std::string> HostShapeProbe::trayPrograms() {
     platform::reportErrno(r, "cannot list the panels on the session bus");
     return programs;
   }
-  BusMessage reply(raw);
+  linux_platform::BusMessage reply(raw);
   const auto names = readStrings(raw);
   if (!names) return programs;
   for (const std::string& name : *names)
@@ -108,4 +108,4 @@ void HostShapeProbe::probe() {
   if (changed_) changed_(shape);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

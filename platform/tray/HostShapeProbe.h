@@ -10,7 +10,7 @@
 #include "platform/linux/SdHandles.h"
 #include "platform/tray/StatusItemRenderer.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Tells wide panels from square ones by the programs that show the tray: the
 // owners of the hosts' bus names (or, without any, of the watcher's). Only
@@ -38,7 +38,7 @@ class HostShapeProbe {
   sd_bus* bus_;
   std::function<void(HostShape)> changed_;
   HostShape shape_ = HostShape::Square;
-  std::array<BusSlot, 2> matches_;
+  std::array<linux_platform::BusSlot, 2> matches_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -1,6 +1,6 @@
 #include "platform/tray/MachineDetails.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 MachineFacts MachineDetails::read() {
   MachineFacts facts;
@@ -15,4 +15,4 @@ MachineFacts MachineDetails::read() {
   return facts;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

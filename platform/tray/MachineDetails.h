@@ -6,7 +6,7 @@
 #include "platform/linux/host/ProcHostCounters.h"
 #include "platform/linux/host/StatvfsFileSystem.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // What the tool tip tells beside each figure; a reading that failed stays empty.
 struct MachineFacts {
@@ -26,8 +26,8 @@ class MachineDetails {
   MachineFacts read();
 
  private:
-  ProcHostCounters counters_;
-  StatvfsFileSystem fileSystem_;
+  linux_platform::ProcHostCounters counters_;
+  linux_platform::StatvfsFileSystem fileSystem_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // One image of an icon as the StatusNotifierItem protocol carries it:
 // ARGB32, not premultiplied, each pixel's bytes in network order (A, R, G, B).
@@ -14,4 +14,4 @@ struct Pixmap {
   bool operator==(const Pixmap&) const = default;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

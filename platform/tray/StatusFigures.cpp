@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<int> leadingPercent(const std::string& value) {
   return percent;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -7,7 +7,7 @@
 #include "platform/view/Color.h"
 #include "platform/view/View.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // One widget of a status item's content as the tray reads it: a view whose
 // labels are its title (the first) and its figure (the last).
@@ -28,4 +28,4 @@ std::vector<StatusFigure> statusFigures(const platform::View& root);
 // The whole percentage a figure's text starts with ("53%" gives 53), or nothing.
 std::optional<int> leadingPercent(const std::string& value);
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

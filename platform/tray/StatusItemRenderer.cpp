@@ -8,7 +8,7 @@
 
 #include "platform/linux/files/TextFile.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 using platform::TextAlignment;
 using platform::TextField;
@@ -134,8 +134,10 @@ void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int 
 
 std::optional<Pixmap> loadIcon(const platform::Image& image, int size) {
   // Each size as the protocol carries it, so that it is sent as it is read.
-  const TextFileContent file = readTextFile(image.directory / (image.name + "_" + std::to_string(size) + ".argb"));
-  if (file.state != TextFileContent::State::read || file.text.size() != static_cast<std::size_t>(size * size * 4))
+  const linux_platform::TextFileContent file =
+      linux_platform::readTextFile(image.directory / (image.name + "_" + std::to_string(size) + ".argb"));
+  if (file.state != linux_platform::TextFileContent::State::read ||
+      file.text.size() != static_cast<std::size_t>(size * size * 4))
     return std::nullopt;
   Pixmap icon;
   icon.width = icon.height = size;
@@ -278,4 +280,4 @@ std::vector<Pixmap> StatusItemRenderer::drawImage(const platform::Image& image) 
   return images;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -10,7 +10,7 @@
 #include "platform/view/Color.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // How a panel lays out its items: at the picture's own aspect (wide), or each
 // fitted into a square slot.
@@ -29,7 +29,7 @@ enum class HostShape { Wide, Square };
 // font is opened or rasterised here.
 class StatusItemRenderer {
  public:
-  static constexpr int barHeight = linux_platform::barHeight;
+  static constexpr int barHeight = tray::barHeight;
   static constexpr auto& heights = itemHeights;
 
   explicit StatusItemRenderer(platform::Appearance appearance, HostShape shape = HostShape::Wide);
@@ -61,4 +61,4 @@ class StatusItemRenderer {
   HostShape shape_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -6,7 +6,7 @@
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/StatusText.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -230,4 +230,4 @@ int StatusNotifierItem::refuseActivation(sd_bus_message*, void*, sd_bus_error* e
                           "Velmora's item is a menu: open the menu the item exports");
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

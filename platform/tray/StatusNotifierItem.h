@@ -21,7 +21,7 @@
 #include "platform/view/Color.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // One status item on the session bus as the StatusNotifierItem protocol has
 // it: the item's content as icon pixmaps (wide or square as the panel lays
@@ -77,9 +77,9 @@ class StatusNotifierItem {
   std::weak_ptr<platform::View> content_;
   ToolTipText toolTip_;
   DbusMenu menu_;
-  BusSlot slot_;
+  linux_platform::BusSlot slot_;
   bool exported_ = false;
   std::optional<WatcherRegistration> registration_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

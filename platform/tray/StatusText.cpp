@@ -2,7 +2,7 @@
 
 #include "platform/tray/StatusFigures.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string statusTextGuide(const std::string& text) {
   return guide;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -5,7 +5,7 @@
 #include "platform/tray/StatusFigures.h"
 #include "platform/view/View.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // One widget as text: its title and figure, joined by a space ("CPU 12%").
 std::string figureText(const StatusFigure& figure);
@@ -19,4 +19,4 @@ std::string statusText(const platform::View& view);
 // at three digits, so a host can reserve the room once.
 std::string statusTextGuide(const std::string& text);
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

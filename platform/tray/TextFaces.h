@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // The sizes and faces the tray draws its item's text in, shared by the
 // renderer and the tool that draws the glyphs into the bundle.
@@ -41,4 +41,4 @@ inline TextFace textFace(double fontSize, bool bold, double scale) {
 // The face of the figures standing alone at a height too small for two rows.
 inline TextFace singleRowFace(int height) { return textFace(height * singleRowFontShare, true, 1.0); }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

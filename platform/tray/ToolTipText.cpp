@@ -4,7 +4,7 @@
 
 #include "platform/tray/StatusText.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 
@@ -69,4 +69,4 @@ ToolTipText toolTipText(const std::vector<StatusFigure>& figures, const MachineF
   return text;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -6,7 +6,7 @@
 #include "platform/tray/MachineDetails.h"
 #include "platform/tray/StatusFigures.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // The item's tool tip, plain text. The title carries the shown figures after the
 // name, for hosts that show only the title; the body has a line for every
@@ -19,4 +19,4 @@ struct ToolTipText {
 
 ToolTipText toolTipText(const std::vector<StatusFigure>& figures, const MachineFacts& facts);
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

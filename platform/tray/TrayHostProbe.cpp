@@ -3,7 +3,7 @@
 #include "platform/linux/SdHandles.h"
 #include "platform/tray/WatcherRegistration.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 bool TrayHostProbe::watcherPresent(sd_bus* bus) {
   if (!bus) return false;
@@ -11,9 +11,9 @@ bool TrayHostProbe::watcherPresent(sd_bus* bus) {
   if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
                          nullptr, &reply, "s", WatcherRegistration::watcherName) < 0)
     return false;
-  BusMessage owned(reply);
+  linux_platform::BusMessage owned(reply);
   int hasOwner = 0;
   return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -2,7 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Whether a panel's StatusNotifierWatcher is on the bus now. Kept apart from
 // the tray itself so the program can ask before it loads the tray's module.
@@ -11,4 +11,4 @@ class TrayHostProbe {
   static bool watcherPresent(sd_bus* bus);
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

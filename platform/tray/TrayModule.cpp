@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 std::filesystem::path TrayModule::pathInBundle(const platform::Bundle& bundle) {
   return bundle.bundlePath() / "Contents" / "PlugIns" / "velmora_tray.so";
@@ -30,4 +30,4 @@ std::unique_ptr<platform::StatusBar> TrayModule::makeStatusBar(sd_bus* bus, cons
   return std::unique_ptr<platform::StatusBar>(factory_(bus, &bundle));
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -11,7 +11,7 @@
 #include "platform/tray/TrayModuleEntry.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // The tray front end as a module in the bundle, loaded only when the tray is
 // chosen, so the terminal front end never maps cairo, fontconfig and the rest.
@@ -33,4 +33,4 @@ class TrayModule {
   VelmoraTrayStatusBarFactory factory_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -8,7 +8,7 @@
 velmora::platform::StatusBar* velmora_tray_status_bar(sd_bus* bus, const velmora::platform::Bundle* bundle) {
   if (!bundle) return nullptr;
   try {
-    return new velmora::linux_platform::TrayStatusBar(bus, *bundle);
+    return new velmora::tray::TrayStatusBar(bus, *bundle);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 namespace {
 // What hosts show when the bundle names nobody: the protocol wants an Id.
@@ -30,4 +30,4 @@ std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double
   return item;
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

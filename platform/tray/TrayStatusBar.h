@@ -11,7 +11,7 @@
 #include "platform/tray/StatusNotifierItem.h"
 #include "platform/view/StatusBar.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // The desktop's system tray as status bar: each item becomes a
 // StatusNotifierItem on the session bus, shown by whichever panel runs the
@@ -26,10 +26,10 @@ class TrayStatusBar : public platform::StatusBar {
   std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override;
 
  private:
-  BusRef bus_;
-  EventLoopRef event_;
+  linux_platform::BusRef bus_;
+  linux_platform::EventLoopRef event_;
   std::string id_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

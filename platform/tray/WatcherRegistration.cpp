@@ -3,13 +3,13 @@
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus_(bus), service_(std::move(service)) {
   if (!bus_) return;
   // Watch first, then register: the bus handles both in order, so a watcher
   // that appears in between is seen by one or the other. Neither waits.
-  const std::string match = nameOwnerChangedMatch(watcherName);
+  const std::string match = linux_platform::nameOwnerChangedMatch(watcherName);
   sd_bus_slot* slot = nullptr;
   if (const int r =
           sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this);
@@ -46,4 +46,4 @@ void WatcherRegistration::registerItem() {
     pendingCall_.reset(slot);
 }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -6,7 +6,7 @@
 
 #include "platform/linux/SdHandles.h"
 
-namespace velmora::linux_platform {
+namespace velmora::tray {
 
 // Keeps an item registered with the panel's StatusNotifierWatcher: at once,
 // and again each time the watcher's name gets a new owner (a panel that
@@ -26,8 +26,8 @@ class WatcherRegistration {
 
   sd_bus* bus_;
   std::string service_;
-  BusSlot match_;
-  BusSlot pendingCall_;
+  linux_platform::BusSlot match_;
+  linux_platform::BusSlot pendingCall_;
 };
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::tray

@@ -35,9 +35,9 @@ struct Resources {
 
 // What the tray and the terminal make of the item as it is now.
 void drawBoth(velmora::platform::StatusItem& item) {
-  static const velmora::linux_platform::StatusItemRenderer renderer(velmora::platform::Appearance::Light);
+  static const velmora::tray::StatusItemRenderer renderer(velmora::platform::Appearance::Light);
   renderer.render(item);
-  velmora::linux_platform::StatusItemPicture::of(item, {"[V]", "   "});
+  velmora::terminal::StatusItemPicture::of(item, {"[V]", "   "});
 }
 
 void drive(velmora::Store& store, velmora::platform::StatusItem& item) {

@@ -62,7 +62,7 @@ TEST(DayOfTicks, ResidentMemoryAndDescriptorsStayFlat) {
 
   platform::StatusItem item(84);
   item.button()->addSubview(rig.view);
-  const linux_platform::StatusItemRenderer renderer(platform::Appearance::Dark);
+  const tray::StatusItemRenderer renderer(platform::Appearance::Dark);
   bool changed = true;
   rig.view->setChangeHandler([&] { changed = true; });
   std::size_t pixels = 0;

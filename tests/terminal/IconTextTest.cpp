@@ -5,7 +5,7 @@
 #include "platform/terminal/IconText.h"
 #include "tests/support/TempDir.h"
 
-using velmora::linux_platform::loadIconText;
+using velmora::terminal::loadIconText;
 using velmora::platform::Image;
 
 namespace {

@@ -4,8 +4,8 @@
 #include "platform/terminal/MenuSelection.h"
 
 using namespace velmora::platform;
-using velmora::linux_platform::MenuFrame;
-using velmora::linux_platform::MenuSelection;
+using velmora::terminal::MenuFrame;
+using velmora::terminal::MenuSelection;
 
 namespace {
 

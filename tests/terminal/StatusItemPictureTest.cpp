@@ -3,8 +3,8 @@
 #include "platform/terminal/StatusItemPicture.h"
 
 using namespace velmora::platform;
-using velmora::linux_platform::StatusItemPicture;
-using velmora::linux_platform::TextRun;
+using velmora::terminal::StatusItemPicture;
+using velmora::terminal::TextRun;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/terminal/TerminalStatusBar.h"
 
 using namespace velmora::platform;
-using velmora::linux_platform::TerminalStatusBar;
+using velmora::terminal::TerminalStatusBar;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/terminal/TerminalInput.h"
 #include "tests/support/CaseName.h"
 
-using velmora::linux_platform::InputEvent;
-using velmora::linux_platform::TerminalInput;
+using velmora::terminal::InputEvent;
+using velmora::terminal::TerminalInput;
 using Kind = InputEvent::Kind;
 
 namespace {

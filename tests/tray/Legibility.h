@@ -33,7 +33,7 @@ struct Ink {
   double solidShare = 0;
 };
 
-inline Ink inkOn(const linux_platform::Pixmap& pixmap, platform::Rgb panel) {
+inline Ink inkOn(const tray::Pixmap& pixmap, platform::Rgb panel) {
   const double panelLuminance = luminance(panel.red, panel.green, panel.blue);
   double solidLuminance = 0;
   int touched = 0, solid = 0;

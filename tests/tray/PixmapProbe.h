@@ -11,7 +11,7 @@
 namespace velmora::testing {
 
 // Whether a column range of a protocol pixmap holds a clearly visible pixel of `rgb`.
-inline bool showsColor(const linux_platform::Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) {
+inline bool showsColor(const tray::Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) {
   for (int y = 0; y < pixmap.height; ++y) {
     for (int x = std::max(fromX, 0); x < std::min(toX, pixmap.width); ++x) {
       const auto* p = &pixmap.argb[static_cast<std::size_t>((y * pixmap.width + x) * 4)];
@@ -23,7 +23,7 @@ inline bool showsColor(const linux_platform::Pixmap& pixmap, int fromX, int toX,
   return false;
 }
 
-inline std::vector<std::pair<int, int>> sizesOf(const std::vector<linux_platform::Pixmap>& pixmaps) {
+inline std::vector<std::pair<int, int>> sizesOf(const std::vector<tray::Pixmap>& pixmaps) {
   std::vector<std::pair<int, int>> sizes;
   for (const auto& p : pixmaps) sizes.emplace_back(p.width, p.height);
   return sizes;

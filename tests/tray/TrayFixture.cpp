@@ -31,7 +31,7 @@ void TrayFixture::makeTray(std::optional<std::string> bundleIdentifier) {
   ASSERT_GE(sd_bus_attach_event(itemBus, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
   bundle.identifier = std::move(bundleIdentifier);
   bundle.resources = VELMORA_RESOURCES_DIR;
-  tray = std::make_unique<linux_platform::TrayStatusBar>(itemBus, bundle);
+  tray = std::make_unique<tray::TrayStatusBar>(itemBus, bundle);
   model = std::make_unique<TrayModel>(tray->statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   settle();
 }

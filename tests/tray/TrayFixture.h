@@ -36,7 +36,7 @@ class TrayFixture : public ::testing::Test, public TrayPeers {
   std::unique_ptr<TrayHost> host;
   sd_bus* itemBus = nullptr;
   fakes::FakeBundle bundle;
-  std::unique_ptr<linux_platform::TrayStatusBar> tray;
+  std::unique_ptr<tray::TrayStatusBar> tray;
   std::unique_ptr<TrayModel> model;
   std::string service;
 };

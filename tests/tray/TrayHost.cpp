@@ -249,14 +249,14 @@ bool TrayHost::boolProperty(const std::string& service, const std::string& name)
   return reply && sd_bus_message_read(reply.get(), "v", "b", &b) >= 0 && b;
 }
 
-std::vector<linux_platform::Pixmap> TrayHost::iconPixmaps(const std::string& service) {
-  std::vector<linux_platform::Pixmap> pixmaps;
+std::vector<tray::Pixmap> TrayHost::iconPixmaps(const std::string& service) {
+  std::vector<tray::Pixmap> pixmaps;
   BusMessage reply = getProperty(service, itemPath, itemInterface, "IconPixmap");
   sd_bus_message* m = reply.get();
   if (!m || sd_bus_message_enter_container(m, 'v', "a(iiay)") < 0) return pixmaps;
   if (sd_bus_message_enter_container(m, 'a', "(iiay)") < 0) return pixmaps;
   while (sd_bus_message_enter_container(m, 'r', "iiay") > 0) {
-    linux_platform::Pixmap pixmap;
+    tray::Pixmap pixmap;
     const void* data = nullptr;
     size_t size = 0;
     if (sd_bus_message_read(m, "ii", &pixmap.width, &pixmap.height) < 0) break;

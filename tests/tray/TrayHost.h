@@ -64,7 +64,7 @@ class TrayHost {
 
   std::string stringProperty(const std::string& service, const std::string& name);
   bool boolProperty(const std::string& service, const std::string& name);
-  std::vector<linux_platform::Pixmap> iconPixmaps(const std::string& service);
+  std::vector<tray::Pixmap> iconPixmaps(const std::string& service);
   ToolTip toolTip(const std::string& service);
 
   MenuLayout menuLayout(const std::string& service, std::int32_t parent = 0, std::int32_t depth = -1,

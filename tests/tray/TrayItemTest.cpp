@@ -52,11 +52,11 @@ class TrayItem : public TrayFixture {
 
 TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
   makeTray();
-  EXPECT_TRUE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_TRUE(tray::TrayHostProbe::watcherPresent(itemBus));
   ASSERT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 
   stopWatcher();
-  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }))
       << watcher->standardOutput();
@@ -65,15 +65,15 @@ TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
 TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
   stopWatcher();
   makeTray();
-  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus));
   EXPECT_TRUE(host->nameHasOwner(service));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 }
 
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
-  EXPECT_FALSE(linux_platform::TrayHostProbe::watcherPresent(nullptr));
-  linux_platform::TrayStatusBar offline(nullptr, bundle);
+  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(nullptr));
+  tray::TrayStatusBar offline(nullptr, bundle);
   TrayModel offlineModel(offline.statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   offlineModel.menu->items()[1]->perform();
   EXPECT_EQ(offlineModel.item->length(), 56);

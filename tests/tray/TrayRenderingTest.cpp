@@ -17,9 +17,9 @@
 namespace velmora::testing {
 namespace {
 
-using linux_platform::HostShape;
-using linux_platform::Pixmap;
-using linux_platform::StatusItemRenderer;
+using tray::HostShape;
+using tray::Pixmap;
+using tray::StatusItemRenderer;
 using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
@@ -52,7 +52,7 @@ TEST(TrayPixmap, IsStraightAlphaInNetworkByteOrder) {
       {1, 1, 1, 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    linux_platform::Canvas canvas(1, 1);
+    tray::Canvas canvas(1, 1);
     const auto byte = [](double share) { return static_cast<std::uint8_t>(std::lround(share * 255)); };
     canvas.blend(0, 0, byte(c.alpha), {byte(c.red), byte(c.green), byte(c.blue)}, canvas.bounds());
     const Pixmap pixmap = std::move(canvas).take();
@@ -86,26 +86,26 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
       model.widgets[i].container->setHidden(c.hidden[i]);
       model.widgets[i].value->setStringValue(c.values[i]);
     }
-    const std::string text = linux_platform::statusText(*model.item->button());
+    const std::string text = tray::statusText(*model.item->button());
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(linux_platform::statusTextGuide(text), c.guide);
+    EXPECT_EQ(tray::statusTextGuide(text), c.guide);
   }
 }
 
 TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   constexpr std::uint64_t gib = 1ULL << 30;
-  linux_platform::MachineFacts facts;
+  tray::MachineFacts facts;
   facts.cpuCount = 8;
   facts.memoryTotal = 16 * gib;
   facts.memoryAvailable = 6 * gib + gib / 2;
   facts.diskSize = static_cast<std::int64_t>(500 * gib);
   facts.diskFree = static_cast<std::int64_t>(120 * gib + gib / 4);
-  linux_platform::MachineFacts oneCpu;
+  tray::MachineFacts oneCpu;
   oneCpu.cpuCount = 1;
   struct Case {
     const char* what;
     bool hidden[3];
-    const linux_platform::MachineFacts* facts;
+    const tray::MachineFacts* facts;
     const char* title;
     const char* body;
   };
@@ -134,14 +134,14 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
     SCOPED_TRACE(c.what);
     TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
     for (int i = 0; i < 3; ++i) model.widgets[i].container->setHidden(c.hidden[i]);
-    const auto tip = linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), *c.facts);
+    const auto tip = tray::toolTipText(tray::statusFigures(*model.item->button()), *c.facts);
     EXPECT_EQ(tip.title, c.title);
     EXPECT_EQ(tip.body, c.body);
   }
   // A widget the tool tip knows no details of is told as it shows.
   TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
   model.widgets[2].title->setStringValue("SWAP");
-  EXPECT_EQ(linux_platform::toolTipText(linux_platform::statusFigures(*model.item->button()), facts)
+  EXPECT_EQ(tray::toolTipText(tray::statusFigures(*model.item->button()), facts)
                 .body.substr(std::string("CPU 12% of 8 CPUs\n").size()),
             "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\nSWAP 93%");
 }

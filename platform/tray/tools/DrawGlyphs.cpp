@@ -22,7 +22,7 @@
 
 namespace {
 
-using velmora::linux_platform::TextFace;
+using velmora::tray::TextFace;
 
 struct Field {
   double fontSize;
@@ -52,13 +52,13 @@ std::vector<TextFace> facesOf(const std::vector<Field>& fields) {
       if (sameFace(known, face)) return;
     faces.push_back(face);
   };
-  for (int height : velmora::linux_platform::itemHeights) {
-    if (height < velmora::linux_platform::twoRowHeight) {
-      add(velmora::linux_platform::singleRowFace(height));
+  for (int height : velmora::tray::itemHeights) {
+    if (height < velmora::tray::twoRowHeight) {
+      add(velmora::tray::singleRowFace(height));
       continue;
     }
     for (const Field& field : fields)
-      add(velmora::linux_platform::textFace(field.fontSize, field.bold, velmora::linux_platform::contentScale(height)));
+      add(velmora::tray::textFace(field.fontSize, field.bold, velmora::tray::contentScale(height)));
   }
   return faces;
 }
@@ -136,7 +136,7 @@ std::string number(double value) {
 std::string source(const std::vector<TextFace>& faces, const std::set<char>& characters) {
   std::ostringstream out, masks, tables;
   out << "// Drawn by velmora_draw_glyphs at build time; do not edit.\n"
-         "#include \"platform/tray/GlyphMasks.h\"\n\nnamespace velmora::linux_platform {\nnamespace {\n\n";
+         "#include \"platform/tray/GlyphMasks.h\"\n\nnamespace velmora::tray {\nnamespace {\n\n";
   tables << "const GlyphFace faces[] = {\n";
   for (std::size_t f = 0; f < faces.size(); ++f) {
     std::ostringstream glyphs;
@@ -163,7 +163,7 @@ std::string source(const std::vector<TextFace>& faces, const std::set<char>& cha
   tables << "};\n";
   out << masks.str() << "\n"
       << tables.str() << "\n}  // namespace\n\nconst std::span<const GlyphFace> glyphFaces = faces;\n\n"
-      << "}  // namespace velmora::linux_platform\n";
+      << "}  // namespace velmora::tray\n";
   return out.str();
 }
 
@@ -181,8 +181,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<Field> fields;
-  std::set<char> characters(std::begin(velmora::linux_platform::figureCharacters),
-                            std::end(velmora::linux_platform::figureCharacters) - 1);
+  std::set<char> characters(std::begin(velmora::tray::figureCharacters), std::end(velmora::tray::figureCharacters) - 1);
   collectFields(interface, fields, characters);
   characters.erase(' ');
   const std::string text = source(facesOf(fields), characters);

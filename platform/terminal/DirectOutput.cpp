@@ -3,7 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/terminal/TerminalWrite.h"
+#include "platform/linux/files/WriteAll.h"
 
 namespace velmora::terminal {
 
@@ -64,7 +64,7 @@ void DirectOutput::setStyle(platform::Color color, bool bold) {
 
 bool DirectOutput::send(int fd) {
   setStyle(platform::Color::Label, false);
-  const bool sent = writeAll(fd, pending_);
+  const bool sent = linux_platform::writeAll(fd, pending_);
   discard();
   return sent;
 }

@@ -4,8 +4,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/linux/files/WriteAll.h"
 #include "platform/services/ErrorReport.h"
-#include "platform/terminal/TerminalWrite.h"
 
 namespace velmora::terminal {
 
@@ -78,7 +78,7 @@ OutputCapture::~OutputCapture() {
     dup2(stream->original, stream->fd);
     ::close(stream->original);
     ::close(stream->pipe);
-    writeAll(stream->fd, stream->kept);
+    linux_platform::writeAll(stream->fd, stream->kept);
   }
   if (terminal_) std::fclose(terminal_);
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/files/WriteAll.h"
+
 namespace velmora::linux_platform {
 
 namespace {
@@ -61,16 +63,6 @@ std::optional<std::string> followLinks(std::filesystem::path& path) {
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
   return describe("follow the links of", asked, ELOOP);
-}
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Appended piece by piece: GCC 12 misreads `"literal" + std::string&&` as an

@@ -1,10 +1,10 @@
-#include "platform/terminal/TerminalWrite.h"
+#include "platform/linux/files/WriteAll.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace velmora::terminal {
+namespace velmora::linux_platform {
 
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -16,4 +16,4 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-}  // namespace velmora::terminal
+}  // namespace velmora::linux_platform

@@ -79,7 +79,9 @@ void StatusItemPicture::addLabels(const platform::View& view, double originX, do
     const int skip = std::max(0, left - column);
     std::string shown = utf8Prefix(text, std::max(0, right - column));
     if (skip > 0) shown = shown.substr(utf8Prefix(shown, skip).size());
-    const int row = std::clamp(static_cast<int>(std::floor((y + frame.size.height / 2) / pointsPerRow)), 0, rows - 1);
+    // A far-off or undefined frame from a broken interface file lands on the nearest row.
+    const double centre = std::floor((y + frame.size.height / 2) / pointsPerRow);
+    const int row = centre > 0 ? static_cast<int>(std::min(centre, static_cast<double>(rows - 1))) : 0;
     if (!shown.empty()) add({row, column + skip, shown, field->textColor(), field->isBold()}, clipRight);
   }
   for (const auto& subview : view.subviews()) addLabels(*subview, x, y, left, right);

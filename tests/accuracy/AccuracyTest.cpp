@@ -29,6 +29,7 @@
 #include "tests/fakes/RecordingConsole.h"
 #include "tests/linux_host/LinuxSamplerBed.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TextSplit.h"
 
 namespace velmora::testing {
 namespace {
@@ -62,20 +63,6 @@ class PinnedLoad {
   std::vector<pid_t> pids_;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> result;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 std::vector<int> allowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -100,20 +87,20 @@ TEST(Accuracy, ProcessorShareAgreesWithVmstatUnderAPinnedLoad) {
   constexpr int intervals = 5;
   ChildProcess vmstat({"/usr/bin/vmstat", "-n", "1", std::to_string(intervals + 1)});
   // Its first line of figures counts from boot; the window starts when it is out.
-  ASSERT_TRUE(waitUntil([&] { return lines(vmstat.standardOutput()).size() >= 3; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return splitLines(vmstat.standardOutput()).size() >= 3; }, 10s));
   cpu->read();
-  ASSERT_TRUE(waitUntil([&] { return lines(vmstat.standardOutput()).size() >= 3 + intervals; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return splitLines(vmstat.standardOutput()).size() >= 3 + intervals; }, 20s));
   cpu->read();
   const float ours = samplers.store.cpuUsage.value() * 100;
 
-  const auto output = lines(vmstat.standardOutput());
-  const auto header = words(output[1]);
+  const auto output = splitLines(vmstat.standardOutput());
+  const auto header = splitWords(output[1]);
   const auto column = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
   double busy = 0;
   for (int i = 0; i < intervals; ++i) {
-    const auto row = words(output[3 + i]);
+    const auto row = splitWords(output[3 + i]);
     ASSERT_LT(std::max(column("id"), column("wa")), row.size()) << output[3 + i];
     busy += 100 - std::stod(row[column("id")]) - std::stod(row[column("wa")]);
   }
@@ -131,9 +118,9 @@ TEST(Accuracy, ProcessorShareAgreesWithVmstatUnderAPinnedLoad) {
 double dfUsedShare(const std::string& path) {
   ChildProcess df({"/usr/bin/df", "-k", "-P", path});
   EXPECT_EQ(df.waitForExit(10s), 0) << df.standardError();
-  const auto output = lines(df.standardOutput());
+  const auto output = splitLines(df.standardOutput());
   EXPECT_EQ(output.size(), 2u) << df.standardOutput();
-  const auto row = words(output.back());
+  const auto row = splitWords(output.back());
   EXPECT_GE(row.size(), 4u);
   const double blocks = std::stod(row.at(1)), available = std::stod(row.at(3));
   return (blocks - available) / blocks;

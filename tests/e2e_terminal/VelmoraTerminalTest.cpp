@@ -12,6 +12,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextSplit.h"
 #include "tests/terminal/TmuxSession.h"
 
 using namespace velmora::testing;
@@ -23,9 +24,7 @@ constexpr int columns = 100;
 constexpr int itemLeft(int shown) { return columns - 1 - 8 * shown; }
 
 std::vector<std::string> lines(const std::string& screen) {
-  std::vector<std::string> result;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
+  std::vector<std::string> result = splitLines(screen);
   result.resize(std::max<std::size_t>(result.size(), 3));
   return result;
 }
@@ -338,13 +337,6 @@ std::vector<std::string> cells(const std::string& line) {
   return result;
 }
 
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> result;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 // What the bar must show at a size: whole widgets from the left that fit, the
 // title and the hint only where they leave the widgets their room.
 struct Expected {
@@ -375,15 +367,15 @@ struct Expected {
   };
   if (rows == 1) {
     // One row: the title where it fits, then the figures without their titles.
-    auto got = words(all[0]);
+    auto got = splitWords(all[0]);
     const std::size_t skip = expected.title ? 1 : 0;
     if (skip && (got.empty() || got[0] != "Velmora")) return ::testing::AssertionFailure() << "no title";
     figures.assign(skip ? 1 : 0, "Velmora");
     if (!figuresOk(got, skip)) return ::testing::AssertionFailure() << "one row";
     return ::testing::AssertionSuccess();
   }
-  if (words(all[0]) != titles) return ::testing::AssertionFailure() << "titles row";
-  if (!figuresOk(words(all[1]), figures.size())) return ::testing::AssertionFailure() << "figures row";
+  if (splitWords(all[0]) != titles) return ::testing::AssertionFailure() << "titles row";
+  if (!figuresOk(splitWords(all[1]), figures.size())) return ::testing::AssertionFailure() << "figures row";
   for (int row = 3; row < static_cast<int>(all.size()); ++row) {
     const auto line = cells(all[row]);
     const bool blank = std::all_of(line.begin(), line.end(), [](const std::string& c) { return c == " "; });

@@ -9,11 +9,24 @@ namespace velmora {
 
 namespace {
 
-using platform::CpuStateIdle;
-using platform::CpuStateNice;
-using platform::CpuStateSystem;
-using platform::CpuStateUser;
-using platform::cpuStateCount;
+using platform::CpuFieldIdle;
+using platform::CpuFieldIoWait;
+using platform::CpuFieldIrq;
+using platform::CpuFieldNice;
+using platform::CpuFieldSoftIrq;
+using platform::CpuFieldSteal;
+using platform::CpuFieldSystem;
+using platform::CpuFieldUser;
+using platform::cpuFieldCount;
+
+// a + b + ..., or the largest counter when the sum does not fit.
+template <class... Counters>
+std::uint64_t saturatingSum(std::uint64_t first, Counters... rest) {
+  std::uint64_t sum = first;
+  for (const std::uint64_t counter : {rest...})
+    if (__builtin_add_overflow(sum, counter, &sum)) return std::numeric_limits<std::uint64_t>::max();
+  return sum;
+}
 
 std::uint64_t elapsed(std::uint64_t now, std::uint64_t before) { return now > before ? now - before : 0; }
 
@@ -22,6 +35,24 @@ bool offline(std::span<const std::uint64_t> cpu) {
 }
 
 }  // namespace
+
+void foldCpuStates(std::vector<std::uint64_t>& ticks) {
+  const std::size_t cpus = ticks.size() / cpuFieldCount;
+  // CPU i's states land at 4i, before its own fields at 8i and those of every
+  // later CPU, so each CPU is read before anything is written over it.
+  for (std::size_t i = 0; i < cpus; ++i) {
+    const std::uint64_t* f = ticks.data() + i * cpuFieldCount;
+    const std::uint64_t user = f[CpuFieldUser], nice = f[CpuFieldNice];
+    const std::uint64_t system = saturatingSum(f[CpuFieldSystem], f[CpuFieldIrq], f[CpuFieldSoftIrq], f[CpuFieldSteal]);
+    const std::uint64_t idle = saturatingSum(f[CpuFieldIdle], f[CpuFieldIoWait]);
+    std::uint64_t* state = ticks.data() + i * cpuStateCount;
+    state[CpuStateUser] = user;
+    state[CpuStateSystem] = system;
+    state[CpuStateIdle] = idle;
+    state[CpuStateNice] = nice;
+  }
+  ticks.resize(cpus * cpuStateCount);
+}
 
 CpuTickSums sumCpuTicks(std::span<const std::uint64_t> current, std::span<const std::uint64_t> previous,
                         bool hasPrevious, std::uint32_t cpuCount) {

@@ -2,8 +2,20 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace velmora {
+
+// The four tick counter states the sums read, 4 counters per CPU, CPU after CPU:
+// the counter of state s of CPU i lies at index 4 * i + s.
+enum CpuState : unsigned { CpuStateUser = 0, CpuStateSystem = 1, CpuStateIdle = 2, CpuStateNice = 3 };
+inline constexpr unsigned cpuStateCount = 4;
+
+// Folds the host's eight counters per CPU into the four states, in place: user;
+// system with irq, softirq and steal; idle with iowait; nice. A sum beyond 64
+// bits, which no kernel counts to, reads as the largest counter. A partial CPU
+// at the end is dropped; the buffer only shrinks, so this allocates nothing.
+void foldCpuStates(std::vector<std::uint64_t>& ticks);
 
 // Ticks over a span of time summed over all CPUs: those spent in use (user,
 // system, nice) and all of them (in use plus idle).

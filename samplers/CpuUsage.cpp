@@ -28,6 +28,7 @@ void CpuUsage::read() {
     console_.writeLine("Error KERN_SUCCESS!");
     return;
   }
+  foldCpuStates(cpuInfo);
   {
     const std::lock_guard lock(CPUUsageLock);
     const CpuTickSums sums = sumCpuTicks(cpuInfo, prevCpuInfo, hasPrevCpuInfo, numCPUs);

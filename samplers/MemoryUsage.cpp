@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 
 constexpr std::chrono::milliseconds interval{1000};
-constexpr float pageSize = 4096.0f;
+constexpr std::uint64_t pageSize = 4096;
 
 bool isAscii(const char* text) {
   return text &&
@@ -29,20 +29,24 @@ std::shared_ptr<MemoryUsage> MemoryUsage::create(const SamplerServices& services
 
 MemoryUsage::MemoryUsage(const SamplerServices& services)
     : store_(services.store), host_(services.host), console_(services.console) {
-  std::uint64_t bytes = 0;
-  if (const auto result = host_.physicalMemory(bytes); result == platform::hostSuccess)
-    totalSize = static_cast<float>(bytes);
+  std::uint64_t kilobytes = 0;
+  // Scaling by a power of two after the rounding gives the float of the byte count.
+  if (const auto result = host_.memTotal(kilobytes); result == platform::hostSuccess)
+    totalSize = static_cast<float>(kilobytes) * 1024.0f;
   else
     writeError("Error with host_info(): ", result);
 }
 
 void MemoryUsage::read() {
-  std::uint32_t inactive = 0;
-  if (const auto result = host_.inactivePages(inactive); result != platform::hostSuccess) {
+  std::uint64_t kilobytes = 0;
+  if (const auto result = host_.memInactive(kilobytes); result != platform::hostSuccess) {
     writeError("Error with host_statistics64(): ", result);
     return;
   }
-  const float inactiveBytes = static_cast<float>(inactive) * pageSize;
+  // Counted in whole pages, as many as a 32-bit page count holds.
+  const auto pages = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(kilobytes / (pageSize / 1024), std::numeric_limits<std::uint32_t>::max()));
+  const float inactiveBytes = static_cast<float>(pages) * static_cast<float>(pageSize);
   // An unknown memory size gives no figure rather than an infinite one, and more
   // inactive memory than memory, which cannot be real, none rather than a negative one.
   if (totalSize == 0 || inactiveBytes > totalSize) {

@@ -14,12 +14,15 @@ namespace velmora::fakes {
 class FakeHostCounters : public platform::HostCounters {
  public:
   std::optional<std::uint32_t> cpus = 1;
-  // Each cpuTicks() takes the next sample; the last one repeats.
+  // Each cpuTicks() takes the next sample; the last one repeats. A sample gives
+  // four counters per CPU, user, system, idle and nice, played back as the
+  // /proc/stat fields of those names with the other four at zero; a partial CPU
+  // at the end is not played back.
   std::deque<std::vector<std::uint64_t>> loadSamples;
   platform::HostResult loadResult = platform::hostSuccess;
-  std::uint64_t memoryBytes = 0;
+  std::uint64_t memTotalKilobytes = 0;
   platform::HostResult memoryResult = platform::hostSuccess;
-  std::uint32_t inactive = 0;
+  std::uint64_t inactiveKilobytes = 0;
   platform::HostResult inactiveResult = platform::hostSuccess;
   std::string errorString = "fake error";
   int loadCalls = 0;
@@ -29,17 +32,25 @@ class FakeHostCounters : public platform::HostCounters {
     ++loadCalls;
     if (loadResult != platform::hostSuccess) return loadResult;
     if (!loadSamples.empty()) {
-      ticks.assign(loadSamples.front().begin(), loadSamples.front().end());
+      const auto& sample = loadSamples.front();
+      ticks.assign(sample.size() / 4 * platform::cpuFieldCount, 0);
+      for (std::size_t cpu = 0; cpu < sample.size() / 4; ++cpu) {
+        std::uint64_t* fields = ticks.data() + cpu * platform::cpuFieldCount;
+        fields[platform::CpuFieldUser] = sample[cpu * 4];
+        fields[platform::CpuFieldSystem] = sample[cpu * 4 + 1];
+        fields[platform::CpuFieldIdle] = sample[cpu * 4 + 2];
+        fields[platform::CpuFieldNice] = sample[cpu * 4 + 3];
+      }
       if (loadSamples.size() > 1) loadSamples.pop_front();
     }
     return platform::hostSuccess;
   }
-  platform::HostResult physicalMemory(std::uint64_t& bytes) override {
-    if (memoryResult == platform::hostSuccess) bytes = memoryBytes;
+  platform::HostResult memTotal(std::uint64_t& kilobytes) override {
+    if (memoryResult == platform::hostSuccess) kilobytes = memTotalKilobytes;
     return memoryResult;
   }
-  platform::HostResult inactivePages(std::uint32_t& pages) override {
-    if (inactiveResult == platform::hostSuccess) pages = inactive;
+  platform::HostResult memInactive(std::uint64_t& kilobytes) override {
+    if (inactiveResult == platform::hostSuccess) kilobytes = inactiveKilobytes;
     return inactiveResult;
   }
   const char* errorText(platform::HostResult) override { return errorString.c_str(); }

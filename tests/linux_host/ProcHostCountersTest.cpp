@@ -16,17 +16,24 @@ namespace velmora::linux_platform {
 namespace {
 
 using Ticks = std::vector<std::uint64_t>;
-using platform::CpuStateIdle;
-using platform::CpuStateNice;
-using platform::CpuStateSystem;
-using platform::CpuStateUser;
+using platform::cpuFieldCount;
 
 std::uint32_t configuredCpus() { return static_cast<std::uint32_t>(sysconf(_SC_NPROCESSORS_CONF)); }
 
-// The four counters of one CPU in a base + field stat line (fields numbered from 1):
-// user; system + irq + softirq + steal; idle + iowait; nice. Guest time is not added.
+// The counters of one CPU in a base + field stat line (fields numbered from 1):
+// the first eight; guest time is left out.
 Ticks expectedCounters(std::uint64_t base) {
-  return {base + 1, (base + 3) + (base + 6) + (base + 7) + (base + 8), (base + 4) + (base + 5), base + 2};
+  Ticks counters;
+  for (std::uint64_t field = 1; field <= cpuFieldCount; ++field) counters.push_back(base + field);
+  return counters;
+}
+
+// The counters of a few CPUs, each given by its leading fields, the rest zero.
+Ticks cpusWithFields(const std::vector<Ticks>& cpus) {
+  Ticks counters(cpus.size() * cpuFieldCount, 0);
+  for (std::size_t cpu = 0; cpu < cpus.size(); ++cpu)
+    std::copy(cpus[cpu].begin(), cpus[cpu].end(), counters.begin() + static_cast<std::ptrdiff_t>(cpu * cpuFieldCount));
+  return counters;
 }
 
 struct LineCase {
@@ -37,25 +44,24 @@ struct LineCase {
 
 class StatLineTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(StatLineTest, MapsTheKernelStatesOntoFourCounters) {
+TEST_P(StatLineTest, ReadsTheKernelsEightCounters) {
   testing::ProcFixture proc;
   proc.write("stat", "cpu  9 9 9 9 9 9 9 9 9 9\n" + GetParam().line + "\nintr 1 2 3\n");
   ProcHostCounters counters(proc.root());
   Ticks ticks;
   ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
-  ASSERT_GE(ticks.size(), 4u);
-  EXPECT_EQ(Ticks(ticks.begin(), ticks.begin() + 4), GetParam().counters);
+  ASSERT_GE(ticks.size(), cpuFieldCount);
+  EXPECT_EQ(Ticks(ticks.begin(), ticks.begin() + cpuFieldCount), GetParam().counters);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, StatLineTest,
-    ::testing::Values(
-        LineCase{"AllTenFields", "cpu0 10 20 30 40 50 60 70 80 90 100", {10, 30 + 60 + 70 + 80, 40 + 50, 20}},
-        LineCase{"OlderKernelWithFourFields", "cpu0 10 20 30 40", {10, 30, 40, 20}},
-        LineCase{"SevenFields", "cpu0 10 20 30 40 50 60 70", {10, 30 + 60 + 70, 40 + 50, 20}},
-        LineCase{"BeyondThirtyTwoBits",
-                 "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
-                 {5000000000, 5000000000, 5000000000, 1}}),
+    ::testing::Values(LineCase{"AllTenFields", "cpu0 10 20 30 40 50 60 70 80 90 100", {10, 20, 30, 40, 50, 60, 70, 80}},
+                      LineCase{"OlderKernelWithFourFields", "cpu0 10 20 30 40", {10, 20, 30, 40, 0, 0, 0, 0}},
+                      LineCase{"SevenFields", "cpu0 10 20 30 40 50 60 70", {10, 20, 30, 40, 50, 60, 70, 0}},
+                      LineCase{"BeyondThirtyTwoBits",
+                               "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
+                               {5000000000, 1, 5000000000, 5000000000, 0, 0, 0, 0}}),
     testing::caseName);
 
 TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
@@ -69,10 +75,11 @@ TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {
   for (std::uint64_t sample : {1, 2, 3}) {
     proc.write("stat", testing::ProcFixture::statFor(256, sample));
     ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
-    ASSERT_EQ(ticks.size(), std::size_t{256} * 4);
+    ASSERT_EQ(ticks.size(), std::size_t{256} * cpuFieldCount);
     for (std::uint64_t cpu = 0; cpu < 256; ++cpu) {
       const Ticks expected = expectedCounters(sample * 1000000 + cpu * 100);
-      ASSERT_EQ(Ticks(ticks.begin() + cpu * 4, ticks.begin() + cpu * 4 + 4), expected) << "cpu " << cpu;
+      const auto first = ticks.begin() + static_cast<std::ptrdiff_t>(cpu * cpuFieldCount);
+      ASSERT_EQ(Ticks(first, first + cpuFieldCount), expected) << "cpu " << cpu;
     }
   }
 }
@@ -86,7 +93,7 @@ TEST(ProcHostCountersTest, OfflineCpusReadAsZeros) {
   proc.write("stat", "cpu  1 1 1 1\ncpu0 1 2 3 4\ncpu3 9 10 11 12\nintr 0\n");
   Ticks ticks;
   ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
-  EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 12, 10}));
+  EXPECT_EQ(ticks, cpusWithFields({{1, 2, 3, 4}, {}, {}, {9, 10, 11, 12}}));
 }
 
 // However many CPUs the counters list, only those the kernel can have are
@@ -100,7 +107,7 @@ TEST(ProcHostCountersTest, CpusBeyondThoseTheKernelCanHaveAreSkipped) {
   proc.write("stat", "cpu0 1 2 3 4\ncpu4 5 6 7 8\ncpu20000000 1 1 1 1\ncpu99999999999 1 1 1 1\n");
   Ticks ticks;
   ASSERT_EQ(counters.cpuTicks(ticks), platform::hostSuccess);
-  EXPECT_EQ(ticks, (Ticks{1, 3, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ticks, cpusWithFields({{1, 2, 3, 4}, {}, {}, {}}));
 }
 
 struct CpuListCase {
@@ -172,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Files, StatErrorTest,
 TEST(ProcHostCountersTest, AFileThatAppearsLaterIsRead) {
   testing::ProcFixture proc;
   ProcHostCounters counters(proc.root());
-  std::uint32_t pages = 0;
-  EXPECT_EQ(counters.inactivePages(pages), ENOENT);
+  std::uint64_t kilobytes = 0;
+  EXPECT_EQ(counters.memInactive(kilobytes), ENOENT);
   proc.write("meminfo", "MemTotal: 1000 kB\nInactive: 400 kB\n");
-  EXPECT_EQ(counters.inactivePages(pages), platform::hostSuccess);
-  EXPECT_EQ(pages, 100u);
+  EXPECT_EQ(counters.memInactive(kilobytes), platform::hostSuccess);
+  EXPECT_EQ(kilobytes, 400u);
 }
 
 const char* const meminfo =
@@ -189,32 +196,28 @@ const char* const meminfo =
     "MemAvailable:    3145728 kB\n"
     "HugePages_Total:       0\n";
 
-TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactivePages) {
+TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactiveMemory) {
   testing::ProcFixture proc;
   proc.write("meminfo", meminfo);
   ProcHostCounters counters(proc.root());
-  std::uint64_t bytes = 0;
-  std::uint32_t pages = 0;
-  ASSERT_EQ(counters.physicalMemory(bytes), platform::hostSuccess);
-  ASSERT_EQ(counters.inactivePages(pages), platform::hostSuccess);
-  EXPECT_EQ(bytes, 8ull * 1024 * 1024 * 1024);
-  EXPECT_EQ(pages, 262144u);
-
-  proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
-  ASSERT_EQ(counters.inactivePages(pages), platform::hostSuccess);
-  EXPECT_EQ(pages, 1u);
+  std::uint64_t total = 0;
+  std::uint64_t inactive = 0;
+  ASSERT_EQ(counters.memTotal(total), platform::hostSuccess);
+  ASSERT_EQ(counters.memInactive(inactive), platform::hostSuccess);
+  EXPECT_EQ(total, 8388608u);
+  EXPECT_EQ(inactive, 1048576u);
 }
 
 TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsIt) {
   testing::ProcFixture proc;
   proc.write("meminfo", meminfo);
   ProcHostCounters counters(proc.root());
-  std::uint64_t bytes = 0;
-  ASSERT_EQ(counters.availableMemory(bytes), platform::hostSuccess);
-  EXPECT_EQ(bytes, 3ull * 1024 * 1024 * 1024);
+  std::uint64_t kilobytes = 0;
+  ASSERT_EQ(counters.memAvailable(kilobytes), platform::hostSuccess);
+  EXPECT_EQ(kilobytes, 3145728u);
   // Kernels before 3.14 have no such line.
   proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
-  EXPECT_EQ(counters.availableMemory(bytes), ENODATA);
+  EXPECT_EQ(counters.memAvailable(kilobytes), ENODATA);
 }
 
 struct MeminfoErrorCase {
@@ -231,16 +234,16 @@ TEST_P(MeminfoErrorTest, AMissingFieldIsAnError) {
   testing::ProcFixture proc;
   if (c.meminfo) proc.write("meminfo", *c.meminfo);
   ProcHostCounters counters(proc.root());
-  std::uint64_t bytes = 77;
-  std::uint32_t pages = 77;
-  EXPECT_EQ(counters.physicalMemory(bytes), c.memoryError);
-  EXPECT_EQ(counters.inactivePages(pages), c.inactiveError);
+  std::uint64_t total = 77;
+  std::uint64_t inactive = 77;
+  EXPECT_EQ(counters.memTotal(total), c.memoryError);
+  EXPECT_EQ(counters.memInactive(inactive), c.inactiveError);
   // A failed read leaves the caller's value alone.
   if (c.memoryError != 0) {
-    EXPECT_EQ(bytes, 77u);
+    EXPECT_EQ(total, 77u);
   }
   if (c.inactiveError != 0) {
-    EXPECT_EQ(pages, 77u);
+    EXPECT_EQ(inactive, 77u);
   }
 }
 

@@ -84,6 +84,36 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"ElapsedBeyondSixtyFourBitsCountsNothing", {half, half, 9, 0}, Ticks{0, 0, 1, 0}, 1, 0, 0}),
     testing::caseName);
 
+struct FoldCase {
+  std::string name;
+  Ticks fields;  // the host's eight counters per CPU
+  Ticks states;  // user, system, idle, nice per CPU
+};
+
+class CpuStateFoldTest : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(CpuStateFoldTest, FoldsTheKernelsCountersIntoFourStatesInPlace) {
+  const auto& c = GetParam();
+  Ticks ticks = c.fields;
+  const auto* storage = ticks.data();
+  foldCpuStates(ticks);
+  EXPECT_EQ(ticks, c.states);
+  EXPECT_EQ(ticks.data(), storage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, CpuStateFoldTest,
+    ::testing::Values(
+        // user nice system idle iowait irq softirq steal
+        FoldCase{"OneCpu", {10, 20, 30, 40, 50, 60, 70, 80}, {10, 30 + 60 + 70 + 80, 40 + 50, 20}},
+        FoldCase{"EachCpuFromItsOwnCounters",
+                 {1, 2, 3, 4, 5, 6, 7, 8, 100, 200, 300, 400, 500, 600, 700, 800, 0, 0, 0, 0, 0, 0, 0, 0},
+                 {1, 3 + 6 + 7 + 8, 4 + 5, 2, 100, 300 + 600 + 700 + 800, 400 + 500, 200, 0, 0, 0, 0}},
+        FoldCase{"SumsBeyondSixtyFourBitsReadAsTheLargestCounter", {1, 2, most, most, 1, 1, 0, 0}, {1, most, most, 2}},
+        FoldCase{"PartialCpuAtTheEndIsDropped", {10, 20, 30, 40, 50, 60, 70, 80, 9, 9, 9}, {10, 240, 90, 20}},
+        FoldCase{"NoCpus", {}, {}}),
+    testing::caseName);
+
 TEST(CpuBusyShareTest, IsTheRatioOfTheSums) {
   EXPECT_FLOAT_EQ(busyShare({110, 190}), 110.0f / 190.0f);
   EXPECT_FLOAT_EQ(busyShare({0, 50}), 0.0f);

@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 struct MemoryCase {
   std::string name;
-  std::uint64_t totalBytes;
-  std::uint32_t inactivePages;
+  std::uint64_t totalKilobytes;
+  std::uint64_t inactiveKilobytes;
   float expected;
 };
 
@@ -28,29 +28,35 @@ class MemoryUsageFractionTest : public ::testing::TestWithParam<MemoryCase> {};
 TEST_P(MemoryUsageFractionTest, CountsAllButTheInactivePagesAsUsed) {
   const auto& c = GetParam();
   testing::SamplerTestBed bed;
-  bed.host.memoryBytes = c.totalBytes;
-  bed.host.inactive = c.inactivePages;
+  bed.host.memTotalKilobytes = c.totalKilobytes;
+  bed.host.inactiveKilobytes = c.inactiveKilobytes;
   MemoryUsage::create(bed.services());
   EXPECT_FLOAT_EQ(bed.store.memoryUsage.value(), c.expected);
   EXPECT_TRUE(bed.console.lines.empty());
 }
 
-constexpr std::uint64_t gib = 1024ull * 1024 * 1024;
+// Sizes in kB, as /proc/meminfo gives them.
+constexpr std::uint64_t gib = 1024ull * 1024;
 
 INSTANTIATE_TEST_SUITE_P(Samples, MemoryUsageFractionTest,
-                         ::testing::Values(MemoryCase{"EightGibOneInactive", 8 * gib, 262144, 0.875f},
+                         ::testing::Values(MemoryCase{"EightGibOneInactive", 8 * gib, gib, 0.875f},
                                            MemoryCase{"NoInactivePages", 8 * gib, 0, 1.0f},
-                                           MemoryCase{"AllInactive", 4 * gib, 1048576, 0.0f},
-                                           MemoryCase{"OddSize", 24680652ull * 1024, 18198, 0.99705046f}),
+                                           MemoryCase{"AllInactive", 4 * gib, 4 * gib, 0.0f},
+                                           MemoryCase{"OddSize", 24680652, 18198 * 4, 0.99705046f},
+                                           // Inactive memory counts in whole 4096-byte pages...
+                                           MemoryCase{"InactiveInWholePages", 8, 7, 0.5f},
+                                           // ...of which a 32-bit count holds 2^32 - 1, which a float rounds to 2^32.
+                                           MemoryCase{"InactivePagesBeyondThirtyTwoBits", std::uint64_t{1} << 50,
+                                                      std::uint64_t{1} << 50, 1.0f - 1.0f / 65536}),
                          testing::caseName);
 
 TEST(MemoryUsageTest, FreshInactiveCountEverySecond) {
   testing::SamplerTestBed bed;
-  bed.host.memoryBytes = 8 * gib;
-  bed.host.inactive = 262144;
+  bed.host.memTotalKilobytes = 8 * gib;
+  bed.host.inactiveKilobytes = gib;
   const auto published = testing::SamplerTestBed::record(bed.store.memoryUsage);
   MemoryUsage::create(bed.services());
-  bed.host.inactive = 524288;
+  bed.host.inactiveKilobytes = 2 * gib;
   bed.loop.advance(1s);
   EXPECT_EQ(*published, (std::vector<float>{0.875f, 0.75f}));
 }
@@ -66,7 +72,7 @@ class MemoryUsageErrorLineTest : public ::testing::TestWithParam<ErrorTextCase> 
 TEST_P(MemoryUsageErrorLineTest, FailedInactiveCountWritesOneLinePerTickAndPublishesNothing) {
   const auto& c = GetParam();
   testing::SamplerTestBed bed;
-  bed.host.memoryBytes = 8 * gib;
+  bed.host.memTotalKilobytes = 8 * gib;
   bed.host.inactiveResult = EIO;
   bed.host.errorString = c.text;
   const auto published = testing::SamplerTestBed::record(bed.store.memoryUsage);
@@ -81,7 +87,7 @@ TEST_P(MemoryUsageErrorLineTest, FailedMemorySizeWritesOneLineAndPublishesNoFigu
   const auto& c = GetParam();
   testing::SamplerTestBed bed;
   bed.host.memoryResult = ENODATA;
-  bed.host.inactive = 262144;
+  bed.host.inactiveKilobytes = gib;
   bed.host.errorString = c.text;
   const auto published = testing::SamplerTestBed::record(bed.store.memoryUsage);
   MemoryUsage::create(bed.services());

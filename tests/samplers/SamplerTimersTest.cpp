@@ -28,7 +28,7 @@ class SamplerTimerTest : public ::testing::TestWithParam<TimerCase> {
  protected:
   void SetUp() override {
     bed.host.loadSamples = {{10, 5, 80, 5}};
-    bed.host.memoryBytes = 4096 * 4;
+    bed.host.memTotalKilobytes = 16;
   }
   testing::SamplerTestBed bed;
 };

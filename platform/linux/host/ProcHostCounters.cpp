@@ -13,13 +13,7 @@ namespace velmora::linux_platform {
 
 namespace {
 
-using platform::CpuStateIdle;
-using platform::CpuStateNice;
-using platform::CpuStateSystem;
-using platform::CpuStateUser;
-using platform::cpuStateCount;
-
-constexpr std::size_t pageSize = 4096;
+using platform::cpuFieldCount;
 
 // Splits text into lines without copying.
 class Lines {
@@ -49,14 +43,14 @@ bool nextNumber(std::string_view& text, std::uint64_t& value) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A `cpuN` line: N and the counters user nice system idle iowait irq softirq steal.
-// Older kernels end the line early; missing trailing counters are 0.
+// A `cpuN` line: N and the counters user nice system idle iowait irq softirq steal
+// (guest time, which follows, is already inside user and nice). Older kernels end
+// the line early; missing trailing counters are 0.
 struct CpuLine {
   std::uint64_t index = 0;
-  std::array<std::uint64_t, 8> fields{};
+  std::array<std::uint64_t, cpuFieldCount> fields{};
 };
 
-enum Field { User, Nice, System, Idle, IoWait, Irq, SoftIrq, Steal };
 constexpr std::size_t requiredFields = 4;
 
 bool isCpuLine(std::string_view line) { return line.size() > 3 && line.starts_with("cpu") && isDigit(line[3]); }
@@ -103,15 +97,6 @@ std::optional<std::uint32_t> possibleCpuCount(const std::filesystem::path& possi
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(configured), mostCpus));
 }
 
-// a + b + ..., or the largest counter when the sum does not fit.
-template <class... Counters>
-std::uint64_t saturatingSum(std::uint64_t first, Counters... rest) {
-  std::uint64_t sum = first;
-  for (const std::uint64_t counter : {rest...})
-    if (__builtin_add_overflow(sum, counter, &sum)) return std::numeric_limits<std::uint64_t>::max();
-  return sum;
-}
-
 }  // namespace
 
 ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot, const std::filesystem::path& possibleCpus)
@@ -120,7 +105,7 @@ ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot, const 
 platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& ticks) {
   if (const int error = stat_.read(); error != 0) return error;
   // CPUs that are offline have no line and keep their zeros.
-  ticks.assign(std::size_t{cpuCount_.value_or(0)} * cpuStateCount, 0);
+  ticks.assign(std::size_t{cpuCount_.value_or(0)} * cpuFieldCount, 0);
   bool listed = false;
   Lines lines(stat_.text());
   CpuLine cpu;
@@ -134,13 +119,9 @@ platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& tick
     if (!parseCpuLine(line, cpu)) return ENODATA;
     listed = true;
     // A CPU beyond the count taken at start is never measured.
-    if (cpu.index >= ticks.size() / cpuStateCount) continue;
-    const std::size_t base = cpu.index * cpuStateCount;
-    const auto& f = cpu.fields;
-    ticks[base + CpuStateUser] = f[User];
-    ticks[base + CpuStateSystem] = saturatingSum(f[System], f[Irq], f[SoftIrq], f[Steal]);
-    ticks[base + CpuStateIdle] = saturatingSum(f[Idle], f[IoWait]);
-    ticks[base + CpuStateNice] = f[Nice];
+    if (cpu.index >= ticks.size() / cpuFieldCount) continue;
+    std::copy(cpu.fields.begin(), cpu.fields.end(),
+              ticks.begin() + static_cast<std::ptrdiff_t>(cpu.index * cpuFieldCount));
   }
   return listed ? platform::hostSuccess : ENODATA;
 }
@@ -157,30 +138,21 @@ platform::HostResult ProcHostCounters::meminfoField(std::string_view name, std::
   return ENODATA;
 }
 
-platform::HostResult ProcHostCounters::physicalMemory(std::uint64_t& bytes) {
-  std::uint64_t kilobytes = 0;
-  const auto result = meminfoField("MemTotal", kilobytes);
+platform::HostResult ProcHostCounters::memTotal(std::uint64_t& kilobytes) {
+  std::uint64_t total = 0;
+  const auto result = meminfoField("MemTotal", total);
   if (result != platform::hostSuccess) return result;
-  if (kilobytes > std::numeric_limits<std::uint64_t>::max() / 1024) return EOVERFLOW;
-  bytes = kilobytes * 1024;
+  if (total > std::numeric_limits<std::uint64_t>::max() / 1024) return EOVERFLOW;
+  kilobytes = total;
   return platform::hostSuccess;
 }
 
-platform::HostResult ProcHostCounters::availableMemory(std::uint64_t& bytes) {
-  std::uint64_t kilobytes = 0;
-  const auto result = meminfoField("MemAvailable", kilobytes);
-  if (result == platform::hostSuccess) bytes = kilobytes * 1024;
-  return result;
+platform::HostResult ProcHostCounters::memAvailable(std::uint64_t& kilobytes) {
+  return meminfoField("MemAvailable", kilobytes);
 }
 
-platform::HostResult ProcHostCounters::inactivePages(std::uint32_t& pages) {
-  std::uint64_t kilobytes = 0;
-  const auto result = meminfoField("Inactive", kilobytes);
-  // kB * 1024 / 4096 without the product, which a forged count could overflow.
-  if (result == platform::hostSuccess)
-    pages = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(kilobytes / (pageSize / 1024), std::numeric_limits<std::uint32_t>::max()));
-  return result;
+platform::HostResult ProcHostCounters::memInactive(std::uint64_t& kilobytes) {
+  return meminfoField("Inactive", kilobytes);
 }
 
 const char* ProcHostCounters::errorText(platform::HostResult code) { return std::strerror(code); }

@@ -11,9 +11,8 @@ namespace velmora::linux_platform {
 // The kernel's processor and memory counters from `stat` and `meminfo` under a proc
 // folder ("/proc" on a running system; tests pass a folder of fixture files).
 //
-// Processor ticks per CPU, from the `cpuN` lines: user; system with irq, softirq and
-// steal; idle with iowait; nice. Guest time is already inside user and nice. A sum
-// beyond 64 bits, which no kernel counts to, reads as the largest counter.
+// Processor ticks per CPU come from the `cpuN` lines as the kernel writes them,
+// memory sizes from `meminfo` in its kB.
 //
 // The CPUs measured are those the kernel can ever have, from the `possible` list
 // (tests pass a file of their own), else from sysconf; `cpuN` lines beyond them
@@ -25,11 +24,11 @@ class ProcHostCounters : public platform::HostCounters {
 
   std::optional<std::uint32_t> cpuCount() override { return cpuCount_; }
   platform::HostResult cpuTicks(std::vector<std::uint64_t>& ticks) override;
-  platform::HostResult physicalMemory(std::uint64_t& bytes) override;
-  platform::HostResult inactivePages(std::uint32_t& pages) override;
+  platform::HostResult memTotal(std::uint64_t& kilobytes) override;
+  platform::HostResult memInactive(std::uint64_t& kilobytes) override;
   // The kernel's estimate of the memory that can be had without swapping
-  // (MemAvailable), in bytes: what `free` reports as available.
-  platform::HostResult availableMemory(std::uint64_t& bytes);
+  // (MemAvailable), in kB: what `free` reports as available.
+  platform::HostResult memAvailable(std::uint64_t& kilobytes);
   const char* errorText(platform::HostResult code) override;
 
  private:

@@ -6,7 +6,7 @@
 #include "platform/linux/files/TextFile.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
-#include "platform/tray/WatcherRegistration.h"
+#include "platform/tray/TrayHostProbe.h"
 
 namespace velmora::tray {
 
@@ -74,7 +74,7 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
   const char* name = nullptr;
   if (sd_bus_message_read(signal, "s", &name) < 0) return 0;
-  if (isHostName(name) || std::string_view(name) == WatcherRegistration::watcherName)
+  if (isHostName(name) || std::string_view(name) == statusNotifierWatcher)
     static_cast<HostShapeProbe*>(userdata)->probe();
   return 0;
 }
@@ -95,8 +95,8 @@ std::vector<std::string> HostShapeProbe::trayPrograms() {
   if (!names) return programs;
   for (const std::string& name : *names)
     if (isHostName(name)) programs.push_back(ownerProgram(bus_, name));
-  if (programs.empty() && std::find(names->begin(), names->end(), WatcherRegistration::watcherName) != names->end())
-    programs.push_back(ownerProgram(bus_, WatcherRegistration::watcherName));
+  if (programs.empty() && std::find(names->begin(), names->end(), statusNotifierWatcher) != names->end())
+    programs.push_back(ownerProgram(bus_, statusNotifierWatcher));
   return programs;
 }
 

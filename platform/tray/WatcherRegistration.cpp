@@ -2,6 +2,7 @@
 
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
+#include "platform/tray/TrayHostProbe.h"
 
 namespace velmora::tray {
 
@@ -9,7 +10,7 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
   if (!bus_) return;
   // Watch first, then register: the bus handles both in order, so a watcher
   // that appears in between is seen by one or the other. Neither waits.
-  const std::string match = linux_platform::nameOwnerChangedMatch(watcherName);
+  const std::string match = linux_platform::nameOwnerChangedMatch(statusNotifierWatcher);
   sd_bus_slot* slot = nullptr;
   if (const int r =
           sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this);
@@ -37,9 +38,9 @@ int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_erro
 
 void WatcherRegistration::registerItem() {
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_call_method_async(bus_, &slot, watcherName, "/StatusNotifierWatcher", watcherName,
-                                         "RegisterStatusNotifierItem", &WatcherRegistration::registered, this, "s",
-                                         service_.c_str());
+  const int r = sd_bus_call_method_async(bus_, &slot, statusNotifierWatcher, "/StatusNotifierWatcher",
+                                         statusNotifierWatcher, "RegisterStatusNotifierItem",
+                                         &WatcherRegistration::registered, this, "s", service_.c_str());
   if (r < 0)
     platform::reportErrno(r, "cannot register the tray item with the watcher");
   else

@@ -13,8 +13,6 @@ namespace velmora::tray {
 // starts later, or restarts).
 class WatcherRegistration {
  public:
-  static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
-
   WatcherRegistration(sd_bus* bus, std::string service);
   WatcherRegistration(const WatcherRegistration&) = delete;
   WatcherRegistration& operator=(const WatcherRegistration&) = delete;

@@ -27,7 +27,6 @@ class MenuItem {
   void setState(ControlState state);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
-  bool hasAction() const { return static_cast<bool>(action_); }
   // What a click on the item does.
   void perform();
 

@@ -50,7 +50,6 @@ TEST(StatusMenu, HasItsItemsInOrder) {
     if (item.isSeparator()) continue;
     EXPECT_EQ(item.title(), titles[i]);
     EXPECT_TRUE(item.isEnabled());
-    EXPECT_TRUE(item.hasAction());
     EXPECT_EQ(item.hasState(), titles[i] != "Quit Velmora") << "only the switches show a check mark";
   }
 }

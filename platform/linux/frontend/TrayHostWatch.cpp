@@ -1,7 +1,7 @@
 #include "platform/linux/frontend/TrayHostWatch.h"
 
 #include "platform/services/ErrorReport.h"
-#include "platform/tray/WatcherRegistration.h"
+#include "platform/tray/TrayHostProbe.h"
 
 namespace velmora::linux_platform {
 
@@ -14,10 +14,7 @@ constexpr const char* usualFix =
 }  // namespace
 
 TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std::function<void()> busGone)
-    : bus_(bus),
-      busGone_(std::move(busGone)),
-      notifier_(bus),
-      host_(bus, tray::WatcherRegistration::watcherName, [](bool owned) {
+    : bus_(bus), busGone_(std::move(busGone)), notifier_(bus), host_(bus, tray::statusNotifierWatcher, [](bool owned) {
         if (!owned) platform::reportError("the StatusNotifierItem host went away; waiting for it to come back");
       }) {
   // sd-bus tells of a lost connection with this local signal, never sent over the bus.
@@ -57,7 +54,7 @@ int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata)
   // between the first look and the watch starting counts too.
   if (const int r = sd_bus_call_method_async(watch.bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                              "org.freedesktop.DBus", "NameHasOwner", &TrayHostWatch::hostAnswered,
-                                             userdata, "s", tray::WatcherRegistration::watcherName);
+                                             userdata, "s", tray::statusNotifierWatcher);
       r < 0)
     platform::reportErrno(r, "cannot ask the session bus whether a tray has come");
   else

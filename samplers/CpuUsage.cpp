@@ -1,19 +1,13 @@
 #include "samplers/CpuUsage.h"
 
-#include <chrono>
-
 #include "samplers/CpuTicks.h"
+#include "samplers/RepeatedReads.h"
 
 namespace velmora {
 
-namespace {
-constexpr std::chrono::milliseconds interval{1000};
-}
-
 std::shared_ptr<CpuUsage> CpuUsage::create(const SamplerServices& services) {
   std::shared_ptr<CpuUsage> sampler(new CpuUsage(services));
-  sampler->read();
-  sampler->updateTimer = &services.runLoop.scheduleRepeating(interval, [sampler] { sampler->read(); });
+  sampler->updateTimer = &readNowAndEvery(sampler, services.runLoop, interval);
   return sampler;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ class CpuUsage {
   std::mutex CPUUsageLock;
 
  private:
+  static constexpr std::chrono::milliseconds interval{1000};
+
   explicit CpuUsage(const SamplerServices& services);
 
   Store& store_;

@@ -1,18 +1,14 @@
 #include "samplers/DiskUsage.h"
 
-#include <chrono>
 #include <limits>
+
+#include "samplers/RepeatedReads.h"
 
 namespace velmora {
 
-namespace {
-constexpr std::chrono::milliseconds interval{30000};
-}
-
 std::shared_ptr<DiskUsage> DiskUsage::create(const SamplerServices& services) {
   std::shared_ptr<DiskUsage> sampler(new DiskUsage(services));
-  sampler->read();
-  sampler->updateTimer = &services.runLoop.scheduleRepeating(interval, [sampler] { sampler->read(); });
+  sampler->updateTimer = &readNowAndEvery(sampler, services.runLoop, interval);
   return sampler;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,8 @@ class DiskUsage {
   std::int64_t freeDiskSpace();
 
  private:
+  static constexpr std::chrono::milliseconds interval{30000};
+
   enum class Attribute { Size, FreeSize };
 
   explicit DiskUsage(const SamplerServices& services);

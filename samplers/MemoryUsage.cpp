@@ -1,16 +1,16 @@
 #include "samplers/MemoryUsage.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "samplers/RepeatedReads.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr std::chrono::milliseconds interval{1000};
 constexpr std::uint64_t pageSize = 4096;
 
 bool isAscii(const char* text) {
@@ -22,8 +22,7 @@ bool isAscii(const char* text) {
 
 std::shared_ptr<MemoryUsage> MemoryUsage::create(const SamplerServices& services) {
   std::shared_ptr<MemoryUsage> sampler(new MemoryUsage(services));
-  sampler->read();
-  sampler->updateTimer = &services.runLoop.scheduleRepeating(interval, [sampler] { sampler->read(); });
+  sampler->updateTimer = &readNowAndEvery(sampler, services.runLoop, interval);
   return sampler;
 }
 

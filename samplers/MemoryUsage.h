@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -22,6 +23,8 @@ class MemoryUsage {
   void read();
 
  private:
+  static constexpr std::chrono::milliseconds interval{1000};
+
   explicit MemoryUsage(const SamplerServices& services);
   void writeError(std::string_view prefix, platform::HostResult code);
 

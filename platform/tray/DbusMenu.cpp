@@ -104,6 +104,12 @@ bool DbusMenu::knows(std::int32_t id) const {
   return id == 0 || (menu_ && id > 0 && static_cast<std::size_t>(id) <= menu_->items().size());
 }
 
+int DbusMenu::readItemCall(sd_bus_message* call, std::int32_t& id, const char*& text, sd_bus_error* error) const {
+  if (const int r = sd_bus_message_read(call, "is", &id, &text); r < 0) return r;
+  if (!knows(id)) return sd_bus_error_setf(error, unknownId, "no menu item %d", id);
+  return 0;
+}
+
 platform::MenuItem* DbusMenu::item(std::int32_t id) const {
   if (id <= 0 || !knows(id)) return nullptr;
   return menu_->items()[static_cast<std::size_t>(id - 1)].get();
@@ -203,9 +209,8 @@ int DbusMenu::getProperty(sd_bus_message* call, void* userdata, sd_bus_error* er
   auto* self = static_cast<DbusMenu*>(userdata);
   std::int32_t id = 0;
   const char* name = nullptr;
-  int r = sd_bus_message_read(call, "is", &id, &name);
+  int r = self->readItemCall(call, id, name, error);
   if (r < 0) return r;
-  if (!self->knows(id)) return sd_bus_error_setf(error, unknownId, "no menu item %d", id);
   for (const auto& [key, value] : self->properties(id)) {
     if (key != name) continue;
     sd_bus_message* raw = nullptr;
@@ -221,9 +226,8 @@ int DbusMenu::event(sd_bus_message* call, void* userdata, sd_bus_error* error) {
   auto* self = static_cast<DbusMenu*>(userdata);
   std::int32_t id = 0;
   const char* kind = nullptr;
-  int r = sd_bus_message_read(call, "is", &id, &kind);
+  int r = self->readItemCall(call, id, kind, error);
   if (r < 0) return r;
-  if (!self->knows(id)) return sd_bus_error_setf(error, unknownId, "no menu item %d", id);
   // Answer first: the action may end the program.
   r = sd_bus_reply_method_return(call, "");
   if (r < 0) return r;

@@ -54,6 +54,8 @@ class DbusMenu {
   static int aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
 
   bool knows(std::int32_t id) const;
+  // Reads a call's item id and the text after it; an id the menu does not have is refused.
+  int readItemCall(sd_bus_message* call, std::int32_t& id, const char*& text, sd_bus_error* error) const;
   platform::MenuItem* item(std::int32_t id) const;
   Properties properties(std::int32_t id) const;
   int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth,

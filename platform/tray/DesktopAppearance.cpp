@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
@@ -37,10 +38,7 @@ DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::A
                                    appearanceNamespace + "',arg1='" + colorSchemeKey + "'";
   follow(settingMatch, &DesktopAppearance::settingChanged, settingMatch_);
   // A portal started after Velmora (or again after a crash) is read when it arrives.
-  const std::string ownerMatch = std::string(
-                                     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
-                                 portalName + "'";
+  const std::string ownerMatch = linux_platform::nameOwnerChangedMatch(portalName);
   follow(ownerMatch, &DesktopAppearance::portalOwnerChanged, ownerMatch_);
   read();
 }

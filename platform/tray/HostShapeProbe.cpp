@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/files/TextFile.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
@@ -48,11 +49,7 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> chang
   // Panels come and go with their names. Matching by namespace keeps out the
   // bulk of the bus's traffic, the unique names of every connection.
   for (std::size_t i = 0; i < std::size(nameSpaces); ++i) {
-    const std::string match = std::string(
-                                  "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                  "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                                  "arg0namespace='") +
-                              nameSpaces[i] + "'";
+    const std::string match = linux_platform::nameOwnerChangedNamespaceMatch(nameSpaces[i]);
     sd_bus_slot* slot = nullptr;
     const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this);
     if (r < 0)

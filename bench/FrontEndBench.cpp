@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "display/StatusBarView.h"
+#include "platform/linux/SdHandles.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/view/StatusBar.h"
@@ -91,13 +92,13 @@ void TerminalRedraw(benchmark::State& state) {
   PseudoTerminal terminal;
   sd_event* event = nullptr;
   if (sd_event_default(&event) < 0) std::abort();
+  const linux_platform::EventLoopRef eventRef(event);
   std::size_t written = 0;
   {
     Display display;
     auto bar = terminal::TerminalStatusBar::create(event, {});
     if (!bar) {
       state.SkipWithError("no terminal");
-      sd_event_unref(event);
       return;
     }
     auto item = bar->statusItemWithLength(84);
@@ -113,7 +114,6 @@ void TerminalRedraw(benchmark::State& state) {
     }
     state.counters["bytes_per_redraw"] = static_cast<double>(written) / static_cast<double>(state.iterations());
   }
-  sd_event_unref(event);
 }
 BENCHMARK(TerminalRedraw);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/BusNotificationCenter.h"
 #include "platform/linux/bus/BusWorkspace.h"
 #include "platform/linux/bus/SessionBus.h"
@@ -109,7 +110,6 @@ int run(const std::vector<std::string>& args, sd_event* loop) {
 int main(int argc, char** argv) {
   sd_event* loop = nullptr;
   if (sd_event_default(&loop) < 0) return 3;
-  const int status = run(std::vector<std::string>(argv + 1, argv + argc), loop);
-  sd_event_unref(loop);
-  return status;
+  const velmora::linux_platform::EventLoopRef loopRef(loop);
+  return run(std::vector<std::string>(argv + 1, argv + argc), loop);
 }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/linux/SdHandles.h"
+
 namespace velmora::testing {
 
 // Runs the thread's default sd-event loop (the one the bus is attached to) until
@@ -13,13 +15,13 @@ inline bool runDefaultLoopUntil(const std::function<bool()>& condition,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   sd_event* loop = nullptr;
   if (sd_event_default(&loop) < 0) return false;
+  const linux_platform::EventLoopRef loopRef(loop);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool met = condition();
   while (!met && std::chrono::steady_clock::now() < deadline) {
     sd_event_run(loop, 20'000);
     met = condition();
   }
-  sd_event_unref(loop);
   return met;
 }
 

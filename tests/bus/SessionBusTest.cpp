@@ -87,8 +87,8 @@ TEST_F(SessionBusTest, ABusThatGoesAwayLeavesEverythingQuietAndTheLoopRunning) {
   testing::runDefaultLoopUntil([] { return false; }, std::chrono::milliseconds(200));
   sd_event* loop = nullptr;
   ASSERT_GE(sd_event_default(&loop), 0);
+  const EventLoopRef loopRef(loop);
   EXPECT_NE(sd_event_get_state(loop), SD_EVENT_FINISHED);
-  sd_event_unref(loop);
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(workspace.runningApplications().empty());

@@ -9,56 +9,44 @@ namespace {
 constexpr const char* busService = "org.freedesktop.DBus";
 constexpr const char* busPath = "/org/freedesktop/DBus";
 
-// Replies are released when the call's scope ends.
-struct Reply {
-  sd_bus_message* message = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  ~Reply() {
-    sd_bus_message_unref(message);
-    sd_bus_error_free(&error);
-  }
-};
+// The bus's own answer to `member` about `name`, or null when it refused.
+linux_platform::BusMessage askBus(sd_bus* bus, const char* member, const std::string& name) {
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_call_method(bus, busService, busPath, busService, member, nullptr, &reply, "s", name.c_str()) < 0)
+    return nullptr;
+  return linux_platform::BusMessage(reply);
+}
 }  // namespace
 
 BusProbe::BusProbe() {
-  if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) throw std::runtime_error("no session bus");
+  bus_.reset(bus);
   const char* rule =
       "type='signal',path='/org/velmora/Notifications',interface='org.velmora.Notifications',member='Notification'";
-  if (sd_bus_add_match(bus_, &match_, rule, onNotification, this) < 0) {
-    sd_bus_flush_close_unref(bus_);
+  sd_bus_slot* match = nullptr;
+  if (sd_bus_add_match(bus, &match, rule, onNotification, this) < 0)
     throw std::runtime_error("cannot watch notifications");
-  }
-}
-
-BusProbe::~BusProbe() {
-  sd_bus_slot_unref(match_);
-  sd_bus_flush_close_unref(bus_);
+  match_.reset(match);
 }
 
 std::optional<std::string> BusProbe::nameOwner(const std::string& name) {
-  Reply reply;
+  const auto reply = askBus(bus_.get(), "GetNameOwner", name);
   const char* owner = nullptr;
-  if (sd_bus_call_method(bus_, busService, busPath, busService, "GetNameOwner", &reply.error, &reply.message, "s",
-                         name.c_str()) < 0 ||
-      sd_bus_message_read(reply.message, "s", &owner) <= 0)
-    return std::nullopt;
+  if (!reply || sd_bus_message_read(reply.get(), "s", &owner) <= 0) return std::nullopt;
   return std::string(owner);
 }
 
 std::optional<pid_t> BusProbe::processOwning(const std::string& name) {
-  Reply reply;
+  const auto reply = askBus(bus_.get(), "GetConnectionUnixProcessID", name);
   uint32_t pid = 0;
-  if (sd_bus_call_method(bus_, busService, busPath, busService, "GetConnectionUnixProcessID", &reply.error,
-                         &reply.message, "s", name.c_str()) < 0 ||
-      sd_bus_message_read(reply.message, "u", &pid) <= 0)
-    return std::nullopt;
+  if (!reply || sd_bus_message_read(reply.get(), "u", &pid) <= 0) return std::nullopt;
   return static_cast<pid_t>(pid);
 }
 
 bool BusProbe::ping(const std::string& destination) {
-  Reply reply;
-  return sd_bus_call_method(bus_, destination.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping", &reply.error,
-                            &reply.message, "") >= 0;
+  return sd_bus_call_method(bus_.get(), destination.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                            "") >= 0;
 }
 
 const std::vector<BusProbe::Notification>& BusProbe::notifications() {
@@ -76,12 +64,12 @@ bool BusProbe::waitFor(const std::function<bool()>& condition, std::chrono::mill
     // Wake at least every 50 ms: the condition may look at things beyond the bus.
     const auto wait = std::min<std::chrono::microseconds>(std::chrono::duration_cast<std::chrono::microseconds>(left),
                                                           std::chrono::milliseconds(50));
-    sd_bus_wait(bus_, static_cast<uint64_t>(wait.count()));
+    sd_bus_wait(bus_.get(), static_cast<uint64_t>(wait.count()));
   }
 }
 
 void BusProbe::dispatchPending() {
-  while (sd_bus_process(bus_, nullptr) > 0) {
+  while (sd_bus_process(bus_.get(), nullptr) > 0) {
   }
 }
 

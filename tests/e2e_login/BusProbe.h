@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/SdHandles.h"
+
 namespace velmora::testing {
 
 // The test's own connection to the session bus: asks who owns a name, pings
@@ -22,7 +24,6 @@ class BusProbe {
   };
 
   BusProbe();
-  ~BusProbe();
   BusProbe(const BusProbe&) = delete;
   BusProbe& operator=(const BusProbe&) = delete;
 
@@ -43,8 +44,9 @@ class BusProbe {
   static int onNotification(sd_bus_message* message, void* self, sd_bus_error* error);
   void dispatchPending();
 
-  sd_bus* bus_ = nullptr;
-  sd_bus_slot* match_ = nullptr;
+  // Released in the reverse order: the match, then the bus.
+  linux_platform::BusConnection bus_;
+  linux_platform::BusSlot match_;
   std::vector<Notification> notifications_;
 };
 

@@ -10,19 +10,25 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/linux/SdHandles.h"
+
 namespace velmora::testing {
 
 // The main loop of a test's stand-in for a desktop service (a panel's watcher,
 // a portal, a notification server): on its own
 // connection to the session bus, `setup` exports the service and takes its
 // names; the loop then runs until SIGTERM or SIGINT, until the bus goes, or
-// until the test that started it dies. Prints `ready` once serving.
+// until the test that started it dies. Prints `ready` once serving. `bus` is
+// the connection while the loop runs.
 inline int serveOnSessionBus(sd_bus*& bus, const char* ready, const std::function<bool(sd_bus*)>& setup) {
   const pid_t parent = getppid();
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) return 0;
   sd_event* event = nullptr;
-  if (sd_event_default(&event) < 0 || sd_bus_open_user(&bus) < 0) return 1;
+  if (sd_event_default(&event) < 0) return 1;
+  const linux_platform::EventLoopRef eventRef(event);
+  if (sd_bus_open_user(&bus) < 0) return 1;
+  const linux_platform::BusConnection connection(bus);
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGTERM);
@@ -35,10 +41,7 @@ inline int serveOnSessionBus(sd_bus*& bus, const char* ready, const std::functio
   if (!setup(bus)) return 1;
   std::printf("%s\n", ready);
   std::fflush(stdout);
-  const int r = sd_event_loop(event);
-  bus = sd_bus_flush_close_unref(bus);
-  sd_event_unref(event);
-  return r < 0 ? 1 : 0;
+  return sd_event_loop(event) < 0 ? 1 : 0;
 }
 
 }  // namespace velmora::testing

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/SdHandles.h"
 #include "platform/terminal/TerminalStatusBar.h"
 
 using namespace velmora::platform;
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   sd_event* event = nullptr;
   if (sd_event_default(&event) < 0) return 2;
+  const velmora::linux_platform::EventLoopRef eventRef(event);
   sd_event_add_signal(event, nullptr, SIGTERM, nullptr, nullptr);
   sd_event_add_signal(event, nullptr, SIGINT, nullptr, nullptr);
   int status = 0;
@@ -109,6 +111,5 @@ int main(int argc, char** argv) {
     item->setMenu(menu);
     status = sd_event_loop(event);
   }
-  sd_event_unref(event);
   return status < 0 ? 1 : 0;
 }

@@ -15,9 +15,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/SdHandles.h"
 #include "tests/support/TestService.h"
 
 namespace {
+
+using velmora::linux_platform::BusMessage;
 
 constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
@@ -48,13 +51,13 @@ int answer(sd_bus_message* call, Portal& portal, bool nested, sd_bus_error* erro
     if (r < 0) return r;
     return sd_bus_error_set(error, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
   }
-  sd_bus_message* reply = nullptr;
-  r = sd_bus_message_new_method_return(call, &reply);
-  if (r >= 0 && nested) r = sd_bus_message_open_container(reply, 'v', "v");
-  if (r >= 0) r = appendValue(reply, portal);
-  if (r >= 0 && nested) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
+  sd_bus_message* raw = nullptr;
+  r = sd_bus_message_new_method_return(call, &raw);
+  const BusMessage reply(raw);
+  if (r >= 0 && nested) r = sd_bus_message_open_container(raw, 'v', "v");
+  if (r >= 0) r = appendValue(raw, portal);
+  if (r >= 0 && nested) r = sd_bus_message_close_container(raw);
+  if (r >= 0) r = sd_bus_send(nullptr, raw, nullptr);
   return r < 0 ? r : 1;
 }
 
@@ -72,12 +75,12 @@ int setColorScheme(sd_bus_message* call, void* userdata, sd_bus_error*) {
   auto* portal = static_cast<Portal*>(userdata);
   int r = sd_bus_message_read(call, "u", &portal->scheme);
   if (r < 0) return r;
-  sd_bus_message* signal = nullptr;
-  r = sd_bus_message_new_signal(portal->bus, &signal, portalPath, settingsInterface, "SettingChanged");
-  if (r >= 0) r = sd_bus_message_append(signal, "ss", "org.freedesktop.appearance", "color-scheme");
-  if (r >= 0) r = appendValue(signal, *portal);
-  if (r >= 0) r = sd_bus_send(portal->bus, signal, nullptr);
-  sd_bus_message_unref(signal);
+  sd_bus_message* raw = nullptr;
+  r = sd_bus_message_new_signal(portal->bus, &raw, portalPath, settingsInterface, "SettingChanged");
+  const BusMessage signal(raw);
+  if (r >= 0) r = sd_bus_message_append(raw, "ss", "org.freedesktop.appearance", "color-scheme");
+  if (r >= 0) r = appendValue(raw, *portal);
+  if (r >= 0) r = sd_bus_send(portal->bus, raw, nullptr);
   if (r < 0) return r;
   return sd_bus_reply_method_return(call, "");
 }

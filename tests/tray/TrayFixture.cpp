@@ -13,7 +13,7 @@ void TrayFixture::SetUp() {
 void TrayFixture::TearDown() {
   model.reset();
   tray.reset();
-  if (itemBus) itemBus = sd_bus_flush_close_unref(itemBus);
+  itemBus.reset();
   watcher.reset();
   portal.reset();
   host.reset();
@@ -27,11 +27,13 @@ void TrayFixture::stopWatcher() {
 }
 
 void TrayFixture::makeTray(std::optional<std::string> bundleIdentifier) {
-  ASSERT_GE(sd_bus_open_user(&itemBus), 0);
-  ASSERT_GE(sd_bus_attach_event(itemBus, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_user(&raw), 0);
+  itemBus.reset(raw);
+  ASSERT_GE(sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
   bundle.identifier = std::move(bundleIdentifier);
   bundle.resources = VELMORA_RESOURCES_DIR;
-  tray = std::make_unique<tray::TrayStatusBar>(itemBus, bundle);
+  tray = std::make_unique<tray::TrayStatusBar>(raw, bundle);
   model = std::make_unique<TrayModel>(tray->statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   settle();
 }

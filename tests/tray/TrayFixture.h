@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/SdHandles.h"
 #include "platform/tray/TrayStatusBar.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/support/ChildProcess.h"
@@ -34,7 +35,7 @@ class TrayFixture : public ::testing::Test, public TrayPeers {
 
   PrivateSessionBus bus;
   std::unique_ptr<TrayHost> host;
-  sd_bus* itemBus = nullptr;
+  linux_platform::BusConnection itemBus;
   fakes::FakeBundle bundle;
   std::unique_ptr<tray::TrayStatusBar> tray;
   std::unique_ptr<TrayModel> model;

@@ -107,20 +107,19 @@ const MenuEntry* MenuLayout::find(const std::string& label) const {
 }
 
 TrayHost::TrayHost() {
-  if (sd_event_default(&event_) < 0) throw std::runtime_error("no event loop");
-  if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
-  if (sd_bus_attach_event(bus_, event_, SD_EVENT_PRIORITY_NORMAL) < 0) throw std::runtime_error("cannot attach");
+  sd_event* event = nullptr;
+  if (sd_event_default(&event) < 0) throw std::runtime_error("no event loop");
+  event_.reset(event);
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) throw std::runtime_error("no session bus");
+  bus_.reset(bus);
+  if (sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL) < 0) throw std::runtime_error("cannot attach");
   const char* members[] = {"NewIcon",   "NewToolTip",    "XAyatanaNewLabel",      "NewTitle",
                            "NewStatus", "LayoutUpdated", "ItemsPropertiesUpdated"};
   for (const char* member : members)
-    sd_bus_match_signal(bus_, nullptr, nullptr, nullptr, nullptr, member, &TrayHost::countSignal, this);
+    sd_bus_match_signal(bus, nullptr, nullptr, nullptr, nullptr, member, &TrayHost::countSignal, this);
   // The matches are in place once the bus has answered a call made after them.
   nameHasOwner("org.freedesktop.DBus");
-}
-
-TrayHost::~TrayHost() {
-  sd_bus_flush_close_unref(bus_);
-  sd_event_unref(event_);
 }
 
 namespace {
@@ -173,14 +172,14 @@ int TrayHost::signalCount(const std::string& member) const {
 
 void TrayHost::pump(std::chrono::milliseconds duration) {
   const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) sd_event_run(event_, 10'000);
+  while (std::chrono::steady_clock::now() < deadline) sd_event_run(event_.get(), 10'000);
 }
 
 bool TrayHost::pumpUntil(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    sd_event_run(event_, 20'000);
+    sd_event_run(event_.get(), 20'000);
   }
   return true;
 }
@@ -188,14 +187,16 @@ bool TrayHost::pumpUntil(const std::function<bool()>& condition) {
 BusMessage TrayHost::call(const std::string& destination, const char* path, const char* interface, const char* member,
                           const std::function<int(sd_bus_message*)>& arguments, std::string* error) {
   sd_bus_message* raw = nullptr;
-  if (sd_bus_message_new_method_call(bus_, &raw, destination.c_str(), path, interface, member) < 0) return nullptr;
+  if (sd_bus_message_new_method_call(bus_.get(), &raw, destination.c_str(), path, interface, member) < 0)
+    return nullptr;
   BusMessage message(raw);
   if (arguments && arguments(raw) < 0) return nullptr;
   PendingReply pending;
-  sd_bus_slot* slot = nullptr;
-  if (sd_bus_call_async(bus_, &slot, raw, keepReply, &pending, 10'000'000) < 0) return nullptr;
+  sd_bus_slot* rawSlot = nullptr;
+  if (sd_bus_call_async(bus_.get(), &rawSlot, raw, keepReply, &pending, 10'000'000) < 0) return nullptr;
+  // Released before `pending`: a reply after the wait gave up must find no callback.
+  const linux_platform::BusSlot slot(rawSlot);
   const bool answered = pumpUntil([&] { return pending.done; });
-  sd_bus_slot_unref(slot);
   if (!answered || !pending.reply) return nullptr;
   if (sd_bus_message_is_method_error(pending.reply.get(), nullptr)) {
     if (error) *error = sd_bus_message_get_error(pending.reply.get())->name;
@@ -387,7 +388,7 @@ std::string TrayHost::itemCallError(const std::string& service, const std::strin
   return error;
 }
 
-bool TrayHost::ownName(const std::string& name) { return sd_bus_request_name(bus_, name.c_str(), 0) >= 0; }
+bool TrayHost::ownName(const std::string& name) { return sd_bus_request_name(bus_.get(), name.c_str(), 0) >= 0; }
 
 bool TrayHost::setColorScheme(std::uint32_t scheme) {
   return static_cast<bool>(call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",

@@ -55,7 +55,6 @@ struct ToolTip {
 class TrayHost {
  public:
   TrayHost();
-  ~TrayHost();
   TrayHost(const TrayHost&) = delete;
   TrayHost& operator=(const TrayHost&) = delete;
 
@@ -105,8 +104,9 @@ class TrayHost {
                                          const std::string& name);
   static int countSignal(sd_bus_message* signal, void* userdata, sd_bus_error* error);
 
-  sd_event* event_ = nullptr;
-  sd_bus* bus_ = nullptr;
+  // Released in the reverse order: the bus, then the loop.
+  linux_platform::EventLoopRef event_;
+  linux_platform::BusConnection bus_;
   std::map<std::string, int> signals_;
   ItemsUpdate lastItemsUpdate_;
 };

@@ -36,7 +36,7 @@ class TrayItem : public TrayFixture {
   void dropTray() {
     model.reset();
     tray.reset();
-    itemBus = sd_bus_flush_close_unref(itemBus);
+    itemBus.reset();
     ASSERT_TRUE(host->pumpUntil([&] { return !host->nameHasOwner(service); }));
   }
   std::int32_t menuId(const std::string& label) {
@@ -52,11 +52,11 @@ class TrayItem : public TrayFixture {
 
 TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
   makeTray();
-  EXPECT_TRUE(tray::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_TRUE(tray::TrayHostProbe::watcherPresent(itemBus.get()));
   ASSERT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 
   stopWatcher();
-  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus.get()));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }))
       << watcher->standardOutput();
@@ -65,7 +65,7 @@ TEST_F(TrayItem, RegistersWithTheWatcherAndAgainWhenThePanelRestarts) {
 TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
   stopWatcher();
   makeTray();
-  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus));
+  EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(itemBus.get()));
   EXPECT_TRUE(host->nameHasOwner(service));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));

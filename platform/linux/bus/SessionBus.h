@@ -31,7 +31,7 @@ class SessionBus {
 
  private:
   // Flushed on the way out, so what was sent before the end still goes.
-  std::unique_ptr<sd_bus, Released<sd_bus_flush_close_unref>> bus_;
+  BusConnection bus_;
 };
 
 }  // namespace velmora::linux_platform

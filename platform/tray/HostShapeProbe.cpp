@@ -27,11 +27,9 @@ bool isHostName(std::string_view name) {
 
 // The process name of the connection that owns `name`, or empty.
 std::string ownerProgram(sd_bus* bus, const std::string& name) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* raw = nullptr;
   const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "GetConnectionUnixProcessID", &error, &raw, "s", name.c_str());
-  sd_bus_error_free(&error);
+                                   "GetConnectionUnixProcessID", nullptr, &raw, "s", name.c_str());
   if (r < 0) return {};
   linux_platform::BusMessage reply(raw);
   std::uint32_t pid = 0;
@@ -78,11 +76,9 @@ int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_
 
 std::vector<std::string> HostShapeProbe::trayPrograms() {
   std::vector<std::string> programs;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* raw = nullptr;
   const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "ListNames", &error, &raw, "");
-  sd_bus_error_free(&error);
+                                   "ListNames", nullptr, &raw, "");
   if (r < 0) {
     platform::reportErrno(r, "cannot list the panels on the session bus");
     return programs;

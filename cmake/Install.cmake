@@ -44,9 +44,10 @@ install(CODE [[
 
 # The menu entry names the command by its absolute path, so it works for
 # prefixes outside PATH too. The path is quoted as one Exec argument, then the
-# value gets the string escapes (so a backslash ends up as four).
+# value gets the string escapes (so a backslash ends up as four). The entry is
+# written straight to its destination: an install writes nothing into the
+# build tree, so installs to several prefixes can run at once.
 install(CODE "set(velmora_entry_template \"${packaging}/org.velmora.Velmora.desktop.in\")
-  set(velmora_entry \"${generated}/install/org.velmora.Velmora.desktop\")
   set(velmora_applications \"${CMAKE_INSTALL_DATADIR}/applications\")")
 install(CODE [[
   set(exec "${CMAKE_INSTALL_PREFIX}/${velmora_bindir}/velmora")
@@ -59,9 +60,13 @@ install(CODE [[
   string(REPLACE "\n" "\\n" exec "${exec}")
   string(REPLACE "\t" "\\t" exec "${exec}")
   string(REPLACE "\r" "\\r" VELMORA_DESKTOP_EXEC "${exec}")
-  configure_file("${velmora_entry_template}" "${velmora_entry}" @ONLY)
-  file(INSTALL "${velmora_entry}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${velmora_applications}"
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(READ "${velmora_entry_template}" velmora_entry_text)
+  string(CONFIGURE "${velmora_entry_text}" velmora_entry_text @ONLY)
+  set(velmora_entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${velmora_applications}/org.velmora.Velmora.desktop")
+  message(STATUS "Installing: ${velmora_entry}")
+  file(WRITE "${velmora_entry}" "${velmora_entry_text}")
+  file(CHMOD "${velmora_entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${velmora_entry}")
 ]])
 
 install(DIRECTORY ${packaging}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons

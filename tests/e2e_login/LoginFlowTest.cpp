@@ -54,10 +54,11 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
       velmoraCommand_ = {(bundle_ / "Contents" / "MacOS" / "Velmora").string()};
       return;
     }
-    // Characters a shell or a sloppy Exec writer would trip over.
-    const fs::path prefix = installFolder_.path() / "opt $HOME 100%";
-    ChildProcess install({CMAKE_COMMAND, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.string()});
-    ASSERT_EQ(install.waitForExit(120s), 0) << install.standardOutput() << install.standardError();
+    // One install the cases share and only read, made before them by the CTest
+    // test e2e_login.install; its prefix has characters a shell or a sloppy Exec
+    // writer would trip over.
+    const fs::path prefix = VELMORA_LOGIN_INSTALL_PREFIX;
+    ASSERT_TRUE(fs::exists(prefix / "bin" / "velmora")) << prefix << " is made by the CTest test e2e_login.install";
     bundle_ = prefix / "lib" / "velmora" / "Velmora.app";
     // Start Velmora the way an application menu does: from the installed menu entry.
     const auto command =
@@ -101,7 +102,6 @@ class LoginFlowTest : public ::testing::TestWithParam<Copy> {
     return probe_.notifications();
   }
 
-  TempDir installFolder_;
   TempHome home_;
   PrivateSessionBus bus_;
   BusProbe probe_;

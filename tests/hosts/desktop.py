@@ -20,7 +20,7 @@ class Desktop:
         self.session = Session(host_name)
         self.host = None
         try:
-            self.session.start_bus()
+            self.session.start_bus(hosts.HOSTS[host_name].bus_services)
             if portal:
                 portal = self.session.copy_in(portal)
                 served = self.session.start("portal", [portal, "--color-scheme", str(SCHEMES[appearance])])

@@ -31,6 +31,8 @@ class Host:
     panel_height = 0
     # The programs the host runs, besides those every host needs.
     programs = ()
+    # The bus services the host has started for it (the only ones its bus starts).
+    bus_services = ()
 
     @classmethod
     def check_installed(cls):
@@ -243,6 +245,8 @@ class Xfce4Panel(XHost):
     menu_buttons = (LEFT, RIGHT)
     panel_height = 32
     programs = ("Xvfb", "xdotool", "import", "xfce4-panel")
+    # The panel reads its settings from xfconfd.
+    bus_services = ("org.xfce.Xfconf",)
 
     def start(self):
         self._start_x()

@@ -13,8 +13,12 @@ import pwd
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import session_bus
 
 
 def wait_until(condition, timeout, interval=0.05):
@@ -152,11 +156,17 @@ class Session:
         except OSError:
             return ""
 
-    def start_bus(self):
-        """A private `dbus-daemon --session` listening inside the runtime folder."""
+    def start_bus(self, services=()):
+        """A private session bus listening inside the runtime folder. It starts
+        only `services`, the machine's own service files of those names, never
+        another service of the machine's or the user's."""
         address = f"unix:path={os.path.join(self.runtime, 'bus')}"
-        self.bus = self.start("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                              f"--address={address}"])
+        service_dir = os.path.join(self.root, "services")
+        os.makedirs(service_dir)
+        for name in services:
+            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", service_dir)
+        config = session_bus.write_config(os.path.join(self.root, "bus.conf"), address, service_dir)
+        self.bus = self.start("dbus-daemon", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         if not wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")), 10):
             raise RuntimeError("the session bus did not start: " + self.log(self.bus))

@@ -18,20 +18,14 @@ extern char** environ;
 
 namespace velmora::testing {
 
-PrivateSessionBus::PrivateSessionBus() { start("--session"); }
+PrivateSessionBus::PrivateSessionBus() : PrivateSessionBus(std::string_view{}) {}
 
-PrivateSessionBus::PrivateSessionBus(std::string_view settings) : configDir_(std::in_place) {
-  const auto config = configDir_->path() / "session.conf";
-  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n  "
-                        << settings << "\n</busconfig>\n";
-  start("--config-file=" + config.string());
-}
-
-void PrivateSessionBus::start(const std::string& configOption) {
-  // Copied before the fork: the child allocates nothing.
-  std::string a1 = configOption;
+PrivateSessionBus::PrivateSessionBus(std::string_view settings) {
+  const auto config = folder_.path() / "bus.conf";
+  std::ofstream(config) << "<busconfig>\n  <include>" VELMORA_TEST_BUS_CONFIG "</include>\n  <listen>unix:dir="
+                        << folder_.path().string() << "</listen>\n  " << settings << "\n</busconfig>\n";
+  // Made before the fork: the child allocates nothing.
+  std::string a1 = "--config-file=" + config.string();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   // The daemon ends with the test even when the test dies without cleaning up, and

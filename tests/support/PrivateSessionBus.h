@@ -10,15 +10,17 @@
 
 namespace velmora::testing {
 
-// A private `dbus-daemon --session` for one test. While it lives,
+// A private session bus for one test, listening in a folder of its own and
+// configured by tests/support/session-bus.conf: it starts no service installed
+// on the machine or in the user's folders. While it lives,
 // DBUS_SESSION_BUS_ADDRESS points at it (children inherit that); the destructor
 // ends the daemon by PID and restores the previous address.
 class PrivateSessionBus {
  public:
   PrivateSessionBus();
-  // A daemon whose configuration is the standard session one followed by
-  // `settings`, bus configuration elements such as
-  // <limit name="max_match_rules_per_connection">0</limit>.
+  // A daemon whose configuration is followed by `settings`, bus configuration
+  // elements such as <limit name="max_match_rules_per_connection">0</limit>, or
+  // a <servicedir> of services the test brings.
   explicit PrivateSessionBus(std::string_view settings);
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
@@ -30,9 +32,7 @@ class PrivateSessionBus {
   void stop();
 
  private:
-  void start(const std::string& configOption);
-
-  std::optional<TempDir> configDir_;
+  TempDir folder_;
   pid_t pid_ = -1;
   std::string address_;
   std::optional<std::string> savedAddress_;

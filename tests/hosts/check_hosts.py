@@ -82,7 +82,7 @@ def main():
         desktop = Desktop(options.host, options.appearance, options.velmora, options.portal)
     except hosts.HostUnavailable as missing:
         required = os.environ.get("VELMORA_HOSTS_REQUIRED") == "1"
-        print(f"{options.host}: {missing}" + ("" if required else "\n(skipped; scripts/setup installs every host)"))
+        print(f"{options.host}: {missing}" + ("" if required else "\n(skipped; scripts/test installs every host)"))
         return 1 if required else SKIPPED
     try:
         HostTest.options, HostTest.desktop = options, desktop

@@ -123,8 +123,13 @@ TEST_P(LoginFlowTest, LoginStartsVelmoraWhichSendsTheLauncherAway) {
   const auto velmoraName = probe_.nameOwner(velmoraId);
 
   ASSERT_EQ(launcher.waitForExit(patience), 0);
+  // What Velmora says at login (here: that it waits for a tray) goes where the
+  // launcher's own output goes, the session's log; the launcher says nothing.
+  EXPECT_TRUE(waitUntil([&] { return launcher.standardError().find("StatusNotifierItem host") != std::string::npos; },
+                        patience))
+      << launcher.standardError();
+  EXPECT_EQ(launcher.standardError().find("launcher:"), std::string::npos) << launcher.standardError();
   EXPECT_EQ(launcher.standardOutput(), "");
-  EXPECT_EQ(launcher.standardError(), "");
   EXPECT_EQ(velmora.executable(), velmoraExecutable());
   EXPECT_TRUE(velmora.running()) << "Velmora must outlive the launcher that started it";
 
@@ -313,6 +318,9 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
 
   const auto reportFile = probeBundle / "Contents" / "MacOS" / "start-report";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(reportFile); }, patience)) << launcher.standardError();
+  // Standard output and error are the launcher's own: at login, the session's log.
+  const std::string descriptors = "fds 0=/dev/null 1=" + launcher.standardOutputFile().string() +
+                                  " 2=" + launcher.standardErrorFile().string() + "\n";
   EXPECT_EQ(velmora::testing::fileText(reportFile),
             "fds 0=/dev/null 1=/dev/null 2=/dev/null\n"
             "blocked\n"

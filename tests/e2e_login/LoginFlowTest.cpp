@@ -322,15 +322,42 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
   const std::string descriptors = "fds 0=/dev/null 1=" + launcher.standardOutputFile().string() +
                                   " 2=" + launcher.standardErrorFile().string() + "\n";
   EXPECT_EQ(velmora::testing::fileText(reportFile),
-            "fds 0=/dev/null 1=/dev/null 2=/dev/null\n"
-            "blocked\n"
-            "ignored\n"
-            "session own\n"
-            "group own\n"
-            "arguments 0\n");
+            descriptors + "blocked\nignored\nsession own\ngroup own\narguments 0\n");
   // The report program ends without posting, so the launcher stops waiting for it.
   EXPECT_EQ(launcher.waitForExit(patience), 1) << launcher.standardError();
   reapEnded("Velmora");
+}
+
+// A session that starts the launcher twice at once (two autostart folders with
+// the entry, a second login): one Velmora runs, and neither launcher reports a
+// failure that did not happen.
+TEST_P(LoginFlowTest, TwoLaunchersAtOnceLeaveOneVelmoraAndEndAsWhenItRuns) {
+  startVelmora().reset();
+  ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+  const Args login = loginCommand();
+  // The Velmora that loses the race for its name ends at once; a leak check at
+  // its end would outlast the winner sending both launchers away, hiding the
+  // race as it runs in a build without sanitizers.
+  const std::vector<std::string> quickEnd{"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ChildProcess first(login, quickEnd), second(login, quickEnd);
+    for (ChildProcess* launcher : {&first, &second}) {
+      EXPECT_EQ(launcher->waitForExit(patience), 0) << launcher->standardError();
+      const std::string said = launcher->standardError();
+      EXPECT_EQ(said.find("ended without telling"), std::string::npos) << said;
+    }
+    // The Velmora that lost the race may still be on its way out.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          reapEnded("Velmora");
+          return childrenRunning(velmoraExecutable()).size() == 1;
+        },
+        patience));
+    AdoptedProcess(childrenRunning(velmoraExecutable()).front()).end();
+    reapEnded("Velmora");
+    ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildAndInstall, LoginFlowTest, ::testing::Values(Copy::Build, Copy::Install),

@@ -22,11 +22,8 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
 }
 
 int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const char* name = nullptr;
-  const char* oldOwner = nullptr;
-  const char* newOwner = nullptr;
-  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
-  if (newOwner && *newOwner) static_cast<WatcherRegistration*>(userdata)->registerItem();
+  if (const auto change = linux_platform::nameOwnerChange(signal); change && !change->newOwner.empty())
+    static_cast<WatcherRegistration*>(userdata)->registerItem();
   return 0;
 }
 

@@ -213,8 +213,14 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
   ASSERT_TRUE(probe_.ping(launcherId));
   EXPECT_TRUE(launcher.running()) << "a failed start must leave the launcher waiting";
 
-  // The same notification as Velmora's, from processes that do not own Velmora's name.
-  const std::vector<Args> forgers = {{KILL_LAUNCHER_POSTER}, {KILL_LAUNCHER_POSTER, "org.velmora.Impostor"}};
+  // The same notification as Velmora's, from processes that do not own Velmora's
+  // name; the last first tells the launcher alone, in the bus's words, that it does.
+  const auto launcherName = probe_.nameOwner(launcherId);
+  ASSERT_TRUE(launcherName);
+  const std::vector<Args> forgers = {{KILL_LAUNCHER_POSTER},
+                                     {KILL_LAUNCHER_POSTER, "org.velmora.Impostor"},
+                                     {VELMORA_BUS_TEST_PEER, "forge-owner-changed", *launcherName, velmoraId, "-", "me",
+                                      "post", "killLauncher", velmoraId, "quit"}};
   for (std::size_t i = 0; i < forgers.size(); ++i) {
     ChildProcess forger(forgers[i]);
     ASSERT_EQ(forger.waitForExit(patience), 0) << forgers[i].back();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/bus/ServiceCall.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
@@ -49,10 +50,10 @@ void DesktopAppearance::portalChanged(bool owned) {
 void DesktopAppearance::read() { call("ReadOne", &DesktopAppearance::readOneAnswered); }
 
 void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answered) {
-  // The answer comes on the loop whenever the portal is ready.
+  // Only a portal that runs is asked; the answer comes on the loop whenever it is ready.
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered, this,
-                                         "ss", appearanceNamespace, colorSchemeKey);
+  const int r = linux_platform::callRunningService(bus_, &slot, portalName, portalPath, settingsInterface, method,
+                                                   answered, this, "ss", appearanceNamespace, colorSchemeKey);
   if (r < 0)
     platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
   else

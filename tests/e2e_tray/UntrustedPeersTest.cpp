@@ -1,5 +1,6 @@
-// The real Velmora among peers it must not believe: signals sent straight to
-// it by a process that is not who the signal speaks for.
+// The real Velmora among peers it must not believe or wake: signals sent
+// straight to it by a process that is not who the signal speaks for, and
+// desktop services that are installed but not running.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +112,55 @@ TEST_F(ForgedSignals, OnlyTheBusTellsThatTheTrayWentAway) {
   EXPECT_TRUE(waitUntil([&] { return lineCount(velmora->standardError()) >= 1; }, 10s));
   letVelmoraAct();
   EXPECT_EQ(lineCount(velmora->standardError()), 1) << velmora->standardError();
+}
+
+// Each desktop service Velmora may talk to, installed on the session's bus but
+// not running: a call that started it would leave its name in `started`.
+class InstalledServices {
+ public:
+  InstalledServices() {
+    const fs::path starter = folder_.path() / "start";
+    std::ofstream(starter) << "#!/bin/sh\necho \"$1\" >> " << started().string() << "\n";
+    fs::permissions(starter, fs::perms::owner_all);
+    for (const char* name : {portalName, watcherName, "org.freedesktop.Notifications"})
+      std::ofstream(folder_.path() / (std::string(name) + ".service"))
+          << "[D-BUS Service]\nName=" << name << "\nExec=" << starter.string() << ' ' << name << '\n';
+  }
+  const fs::path& folder() const { return folder_.path(); }
+  fs::path started() const { return folder_.path() / "started"; }
+
+ private:
+  TempDir folder_;
+};
+
+class InstalledButNotRunning : public ::testing::Test, public UntrustedPeers {
+ protected:
+  void SetUp() override { host = std::make_unique<TrayHost>(); }
+  void TearDown() override { end(); }
+
+  TempHome home;
+  InstalledServices services;
+  PrivateSessionBus bus{PrivateSessionBus::serviceFolder(services.folder())};
+};
+
+// No tray and no portal yet: Velmora waits for both without starting either,
+// then follows the portal and registers with the watcher once they come.
+TEST_F(InstalledButNotRunning, VelmoraStartsNoServiceAndFollowsThoseThatCome) {
+  startVelmoraWithItsMenu();
+  letVelmoraAct();
+  // A service the bus started would have said so by now.
+  EXPECT_FALSE(waitUntil([&] { return fs::exists(services.started()); }, 2s)) << fileText(services.started());
+  EXPECT_FALSE(host->nameHasOwner(portalName));
+  EXPECT_TRUE(drawnFor(Appearance::Dark));
+
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "2"}));
+  EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
+  ASSERT_TRUE(startWatcher());
+  EXPECT_TRUE(host->pumpUntil([&] {
+    const auto items = host->registeredItems();
+    return std::find(items.begin(), items.end(), service) != items.end();
+  }));
+  EXPECT_FALSE(fs::exists(services.started())) << fileText(services.started());
 }
 
 }  // namespace

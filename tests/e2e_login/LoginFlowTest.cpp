@@ -335,32 +335,26 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
 }
 
 // A session that starts the launcher twice at once (two autostart folders with
-// the entry, a second login): one Velmora runs, and neither launcher reports a
-// failure that did not happen.
-TEST_P(LoginFlowTest, TwoLaunchersAtOnceLeaveOneVelmoraAndEndAsWhenItRuns) {
+// the entry, a second login): the launcher that owns the launcher's name starts
+// Velmora and is sent away; the other leaves it to that one. Both end as when
+// Velmora runs, neither reports a failure that did not happen, and no second
+// Velmora is started only to find the first.
+TEST_P(LoginFlowTest, TwoLaunchersAtOnceStartOneVelmoraAndEndAsWhenItRuns) {
   startVelmora().reset();
   ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
   const Args login = loginCommand();
-  // The Velmora that loses the race for its name ends at once; a leak check at
-  // its end would outlast the winner sending both launchers away, hiding the
-  // race as it runs in a build without sanitizers.
-  const std::vector<std::string> quickEnd{"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    ChildProcess first(login, quickEnd), second(login, quickEnd);
+    ChildProcess first(login), second(login);
     for (ChildProcess* launcher : {&first, &second}) {
       EXPECT_EQ(launcher->waitForExit(patience), 0) << launcher->standardError();
       const std::string said = launcher->standardError();
       EXPECT_EQ(said.find("ended without telling"), std::string::npos) << said;
+      EXPECT_EQ(said.find("Velmora is already running."), std::string::npos) << said;
     }
-    // The Velmora that lost the race may still be on its way out.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          reapEnded("Velmora");
-          return childrenRunning(velmoraExecutable()).size() == 1;
-        },
-        patience));
-    AdoptedProcess(childrenRunning(velmoraExecutable()).front()).end();
+    const auto running = childrenRunning(velmoraExecutable());
+    ASSERT_EQ(running.size(), 1u);
+    AdoptedProcess(running.front()).end();
     reapEnded("Velmora");
     ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
   }

@@ -48,9 +48,16 @@ void AppDelegate::applicationDidFinishLaunching() {
   // before anyone listens.
   const bool canHearVelmora = notificationCenter_.addObserver(
       shared_from_this(), [this] { terminate(); }, killLauncherNotification(), mainAppBundleId());
-  // A Velmora that ends before it has sent the launcher away never will.
+  // A Velmora that ends before it has sent the launcher away never will. One
+  // that ends because another start (a second launcher, the user) came first
+  // leaves Velmora running, as when it ran already.
   const auto ended = [self = shared_from_this(), executable = *executable] {
-    self->stop(1, executable + " ended without telling the launcher it runs; not waiting for it");
+    if (platform::isRunning(self->workspace_, mainAppBundleId()))
+      self->stop(0,
+                 "Velmora already runs (another start came first), so the one this launcher started ended; "
+                 "not waiting for it");
+    else
+      self->stop(1, executable + " ended without telling the launcher it runs; not waiting for it");
   };
   if (!workspace_.launchApplication(*executable, ended)) {
     stop(1, "cannot start " + *executable + "; not waiting for it");

@@ -15,8 +15,10 @@ namespace velmora::launcher {
 // "killLauncher". It starts nothing unless that bundle is Velmora's, and it does
 // not wait when the start failed, when Velmora ended before posting, or when no
 // notification can ever arrive; each of those ends it with one line on standard
-// error. Its own namespace keeps it apart from Velmora's AppDelegate. Make it
-// with std::make_shared: the notification center keeps it alive as the observer,
+// error. A Velmora that ended because another one started first ends it, with
+// that line, as a Velmora running already does: with status 0. Its own
+// namespace keeps it apart from Velmora's AppDelegate. Make it with
+// std::make_shared: the notification center keeps it alive as the observer,
 // the workspace as the one told of Velmora's end.
 class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
  public:
@@ -33,7 +35,7 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
 
   // The status the launcher should exit with: 0, or 1 once it stopped because its
   // bundle is not inside Velmora's, or Velmora could not be started or ended
-  // before it posted.
+  // before it posted while no other Velmora runs.
   int exitStatus() const { return exitStatus_; }
 
  private:

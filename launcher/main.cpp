@@ -11,6 +11,7 @@
 #include "platform/linux/loop/EventLoop.h"
 #include "platform/linux/loop/EventLoopApplication.h"
 #include "platform/linux/session/LinuxBundle.h"
+#include "platform/services/ErrorReport.h"
 
 using namespace velmora;
 
@@ -20,9 +21,15 @@ int main() {
   linux_platform::EventLoop& loop = *openedLoop;
   linux_platform::SessionBus bus;
   const auto bundle = linux_platform::LinuxBundle::mainBundle();
-  // Velmora looks for the launcher among the owners of bundle identifiers; when the
-  // name cannot be had, Velmora simply does not find this launcher.
-  if (const auto identifier = bundle.bundleIdentifier()) bus.requestName(*identifier);
+  // Velmora looks for the launcher among the owners of bundle identifiers, so
+  // only the launcher owning the name can be sent away: while another one owns
+  // it, that one starts Velmora. When the name cannot be had for want of a bus,
+  // Velmora simply does not find this launcher.
+  if (const auto identifier = bundle.bundleIdentifier();
+      identifier && bus.requestName(*identifier) == linux_platform::SessionBus::NameRequest::AlreadyOwned) {
+    platform::reportError("launcher: another launcher is starting Velmora already; leaving it to that one");
+    return 0;
+  }
   linux_platform::BusWorkspace workspace(bus);
   linux_platform::BusNotificationCenter notificationCenter(bus);
   linux_platform::EventLoopApplication application(loop);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/bus/NameOwnerMatch.h"
+#include "platform/linux/bus/ServiceCall.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
@@ -22,35 +22,38 @@ constexpr std::uint32_t preferLight = 2;
 }  // namespace
 
 DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::Appearance)> changed)
-    : bus_(bus), changed_(std::move(changed)) {
+    : bus_(bus), changed_(std::move(changed)), portal_(bus, portalName, [this](bool owned) { portalChanged(owned); }) {
   if (!bus_) return;
-  const auto follow = [this](const std::string& match, sd_bus_message_handler_t handler,
-                             linux_platform::BusSlot& kept) {
-    sd_bus_slot* slot = nullptr;
-    const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), handler, nullptr, this);
-    if (r < 0)
-      platform::reportErrno(r, "cannot follow the desktop's light or dark preference");
-    else
-      kept.reset(slot);
-  };
   const std::string settingMatch = std::string("type='signal',sender='") + portalName + "',path='" + portalPath +
                                    "',interface='" + settingsInterface + "',member='SettingChanged',arg0='" +
                                    appearanceNamespace + "',arg1='" + colorSchemeKey + "'";
-  follow(settingMatch, &DesktopAppearance::settingChanged, settingMatch_);
-  // A portal started after Velmora (or again after a crash) is read when it arrives.
-  const std::string ownerMatch = linux_platform::nameOwnerChangedMatch(portalName);
-  follow(ownerMatch, &DesktopAppearance::portalOwnerChanged, ownerMatch_);
-  read();
+  sd_bus_slot* slot = nullptr;
+  if (const int r =
+          sd_bus_add_match_async(bus_, &slot, settingMatch.c_str(), &DesktopAppearance::settingChanged, nullptr, this);
+      r < 0)
+    platform::reportErrno(r, "cannot follow the desktop's light or dark preference");
+  else
+    settingMatch_.reset(slot);
+}
+
+// A portal that runs now (at start, later, or again after a crash) is read; one
+// that went leaves the dark look.
+void DesktopAppearance::portalChanged(bool owned) {
+  if (owned) {
+    read();
+    return;
+  }
+  pendingCall_.reset();
+  apply(platform::Appearance::Dark);
 }
 
 void DesktopAppearance::read() { call("ReadOne", &DesktopAppearance::readOneAnswered); }
 
 void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answered) {
-  // The bus starts a portal that is installed but not yet running; the answer
-  // comes on the loop whenever it is ready.
+  // Only a portal that runs is asked; the answer comes on the loop whenever it is ready.
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered, this,
-                                         "ss", appearanceNamespace, colorSchemeKey);
+  const int r = linux_platform::callRunningService(bus_, &slot, portalName, portalPath, settingsInterface, method,
+                                                   answered, this, "ss", appearanceNamespace, colorSchemeKey);
   if (r < 0)
     platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
   else
@@ -80,24 +83,14 @@ int DesktopAppearance::readAnswered(sd_bus_message* reply, void* userdata, sd_bu
 }
 
 int DesktopAppearance::settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<DesktopAppearance*>(userdata);
+  // From the portal alone: the match's sender filters only broadcasts.
+  if (!self->portal_.sentByOwner(signal)) return 0;
   const char* space = nullptr;
   const char* key = nullptr;
   if (sd_bus_message_read(signal, "ss", &space, &key) < 0) return 0;
   if (std::strcmp(space, appearanceNamespace) != 0 || std::strcmp(key, colorSchemeKey) != 0) return 0;
-  static_cast<DesktopAppearance*>(userdata)->adopt(signal, false);
-  return 0;
-}
-
-int DesktopAppearance::portalOwnerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const char* name = nullptr;
-  const char* oldOwner = nullptr;
-  const char* newOwner = nullptr;
-  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
-  auto* self = static_cast<DesktopAppearance*>(userdata);
-  if (newOwner && *newOwner)
-    self->read();
-  else
-    self->apply(platform::Appearance::Dark);
+  self->adopt(signal, false);
   return 0;
 }
 

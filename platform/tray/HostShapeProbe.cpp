@@ -67,9 +67,8 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
 }
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const char* name = nullptr;
-  if (sd_bus_message_read(signal, "s", &name) < 0) return 0;
-  if (isHostName(name) || std::string_view(name) == statusNotifierWatcher)
+  const auto change = linux_platform::nameOwnerChange(signal);
+  if (change && (isHostName(change->name) || change->name == statusNotifierWatcher))
     static_cast<HostShapeProbe*>(userdata)->probe();
   return 0;
 }

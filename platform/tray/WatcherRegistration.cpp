@@ -1,6 +1,7 @@
 #include "platform/tray/WatcherRegistration.h"
 
 #include "platform/linux/bus/NameOwnerMatch.h"
+#include "platform/linux/bus/ServiceCall.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/TrayHostProbe.h"
 
@@ -22,11 +23,8 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
 }
 
 int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const char* name = nullptr;
-  const char* oldOwner = nullptr;
-  const char* newOwner = nullptr;
-  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
-  if (newOwner && *newOwner) static_cast<WatcherRegistration*>(userdata)->registerItem();
+  if (const auto change = linux_platform::nameOwnerChange(signal); change && !change->newOwner.empty())
+    static_cast<WatcherRegistration*>(userdata)->registerItem();
   return 0;
 }
 
@@ -38,9 +36,10 @@ int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_erro
 
 void WatcherRegistration::registerItem() {
   sd_bus_slot* slot = nullptr;
-  const int r = sd_bus_call_method_async(bus_, &slot, statusNotifierWatcher, "/StatusNotifierWatcher",
-                                         statusNotifierWatcher, "RegisterStatusNotifierItem",
-                                         &WatcherRegistration::registered, this, "s", service_.c_str());
+  // A watcher that is only installed is not started: a panel brings its own.
+  const int r = linux_platform::callRunningService(bus_, &slot, statusNotifierWatcher, "/StatusNotifierWatcher",
+                                                   statusNotifierWatcher, "RegisterStatusNotifierItem",
+                                                   &WatcherRegistration::registered, this, "s", service_.c_str());
   if (r < 0)
     platform::reportErrno(r, "cannot register the tray item with the watcher");
   else

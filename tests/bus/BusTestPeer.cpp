@@ -8,12 +8,23 @@
 //   bundle               prints "bundle PATH" and "identifier ID" (or "identifier none")
 //   list                 prints "running N1 N2 ..."
 //   quit                 ends with 0 instead of serving the bus until it is killed
+// and, as a forger, signals sent straight to the unique name of DEST (a unique
+// or a well-known name), as any peer can; each prints "forged" once the bus
+// has routed them:
+//   times N              sends the next forged signal N times (default once)
+//   forge-owner-changed DEST NAME OLD NEW
+//                        the bus's NameOwnerChanged; an owner "-" is none, "me" this peer
+//   forge-setting DEST SCHEME
+//                        the settings portal's SettingChanged of the colour scheme
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
+#include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/SdHandles.h"
@@ -53,11 +64,39 @@ void syncWithBus(SessionBus& bus) {
                        nullptr, nullptr, "");
 }
 
+// Sends `times` signals built by `append` after the header to `destination`
+// alone: its unique name, asked of the bus when it is a well-known one.
+bool forge(SessionBus& bus, long times, std::string destination, const char* path, const char* interface,
+           const char* member, const std::function<int(sd_bus_message*)>& append) {
+  if (!destination.starts_with(':')) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetNameOwner", nullptr, &raw, "s", destination.c_str()) < 0)
+      return false;
+    const velmora::linux_platform::BusMessage reply(raw);
+    const char* owner = nullptr;
+    if (sd_bus_message_read(raw, "s", &owner) <= 0) return false;
+    destination = owner;
+  }
+  for (long i = 0; i < times; ++i) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_signal(bus.get(), &raw, path, interface, member) < 0) return false;
+    const velmora::linux_platform::BusMessage signal(raw);
+    if (sd_bus_message_set_destination(raw, destination.c_str()) < 0 || append(raw) < 0 ||
+        sd_bus_send(bus.get(), raw, nullptr) < 0)
+      return false;
+  }
+  syncWithBus(bus);
+  std::cout << "forged" << std::endl;
+  return true;
+}
+
 int run(const std::vector<std::string>& args, sd_event* loop) {
   SessionBus bus;
   BusWorkspace workspace(bus);
   BusNotificationCenter center(bus);
   bool quitOnNotify = false;
+  long times = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& command = args[i];
     auto operand = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
@@ -95,6 +134,29 @@ int run(const std::vector<std::string>& args, sd_event* loop) {
       std::cout << "running";
       for (const auto& app : workspace.runningApplications()) std::cout << ' ' << app.bundleIdentifier.value_or("?");
       std::cout << std::endl;
+    } else if (command == "times") {
+      times = std::stol(operand());
+    } else if (command == "forge-owner-changed") {
+      const std::string destination = operand(), name = operand();
+      const char* me = nullptr;
+      if (sd_bus_get_unique_name(bus.get(), &me) < 0) return 1;
+      const auto owner = [&](const std::string& word) -> std::string {
+        return word == "-" ? std::string() : word == "me" ? std::string(me) : word;
+      };
+      const std::string oldOwner = owner(operand()), newOwner = owner(operand());
+      if (!forge(bus, std::exchange(times, 1), destination, "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "NameOwnerChanged", [&](sd_bus_message* m) {
+                   return sd_bus_message_append(m, "sss", name.c_str(), oldOwner.c_str(), newOwner.c_str());
+                 }))
+        return 1;
+    } else if (command == "forge-setting") {
+      const std::string destination = operand();
+      const auto scheme = static_cast<std::uint32_t>(std::stoul(operand()));
+      if (!forge(bus, std::exchange(times, 1), destination, "/org/freedesktop/portal/desktop",
+                 "org.freedesktop.portal.Settings", "SettingChanged", [&](sd_bus_message* m) {
+                   return sd_bus_message_append(m, "ssv", "org.freedesktop.appearance", "color-scheme", "u", scheme);
+                 }))
+        return 1;
     } else if (command == "quit") {
       return 0;
     } else {

@@ -123,8 +123,13 @@ TEST_P(LoginFlowTest, LoginStartsVelmoraWhichSendsTheLauncherAway) {
   const auto velmoraName = probe_.nameOwner(velmoraId);
 
   ASSERT_EQ(launcher.waitForExit(patience), 0);
+  // What Velmora says at login (here: that it waits for a tray) goes where the
+  // launcher's own output goes, the session's log; the launcher says nothing.
+  EXPECT_TRUE(waitUntil([&] { return launcher.standardError().find("StatusNotifierItem host") != std::string::npos; },
+                        patience))
+      << launcher.standardError();
+  EXPECT_EQ(launcher.standardError().find("launcher:"), std::string::npos) << launcher.standardError();
   EXPECT_EQ(launcher.standardOutput(), "");
-  EXPECT_EQ(launcher.standardError(), "");
   EXPECT_EQ(velmora.executable(), velmoraExecutable());
   EXPECT_TRUE(velmora.running()) << "Velmora must outlive the launcher that started it";
 
@@ -208,8 +213,14 @@ TEST_P(LoginFlowTest, OnlyVelmoraItselfCanSendAWaitingLauncherAway) {
   ASSERT_TRUE(probe_.ping(launcherId));
   EXPECT_TRUE(launcher.running()) << "a failed start must leave the launcher waiting";
 
-  // The same notification as Velmora's, from processes that do not own Velmora's name.
-  const std::vector<Args> forgers = {{KILL_LAUNCHER_POSTER}, {KILL_LAUNCHER_POSTER, "org.velmora.Impostor"}};
+  // The same notification as Velmora's, from processes that do not own Velmora's
+  // name; the last first tells the launcher alone, in the bus's words, that it does.
+  const auto launcherName = probe_.nameOwner(launcherId);
+  ASSERT_TRUE(launcherName);
+  const std::vector<Args> forgers = {{KILL_LAUNCHER_POSTER},
+                                     {KILL_LAUNCHER_POSTER, "org.velmora.Impostor"},
+                                     {VELMORA_BUS_TEST_PEER, "forge-owner-changed", *launcherName, velmoraId, "-", "me",
+                                      "post", "killLauncher", velmoraId, "quit"}};
   for (std::size_t i = 0; i < forgers.size(); ++i) {
     ChildProcess forger(forgers[i]);
     ASSERT_EQ(forger.waitForExit(patience), 0) << forgers[i].back();
@@ -313,16 +324,40 @@ TEST_P(LoginFlowTest, TheLauncherStartsVelmoraWithNothingOfItsOwn) {
 
   const auto reportFile = probeBundle / "Contents" / "MacOS" / "start-report";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(reportFile); }, patience)) << launcher.standardError();
+  // Standard output and error are the launcher's own: at login, the session's log.
+  const std::string descriptors = "fds 0=/dev/null 1=" + launcher.standardOutputFile().string() +
+                                  " 2=" + launcher.standardErrorFile().string() + "\n";
   EXPECT_EQ(velmora::testing::fileText(reportFile),
-            "fds 0=/dev/null 1=/dev/null 2=/dev/null\n"
-            "blocked\n"
-            "ignored\n"
-            "session own\n"
-            "group own\n"
-            "arguments 0\n");
+            descriptors + "blocked\nignored\nsession own\ngroup own\narguments 0\n");
   // The report program ends without posting, so the launcher stops waiting for it.
   EXPECT_EQ(launcher.waitForExit(patience), 1) << launcher.standardError();
   reapEnded("Velmora");
+}
+
+// A session that starts the launcher twice at once (two autostart folders with
+// the entry, a second login): the launcher that owns the launcher's name starts
+// Velmora and is sent away; the other leaves it to that one. Both end as when
+// Velmora runs, neither reports a failure that did not happen, and no second
+// Velmora is started only to find the first.
+TEST_P(LoginFlowTest, TwoLaunchersAtOnceStartOneVelmoraAndEndAsWhenItRuns) {
+  startVelmora().reset();
+  ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+  const Args login = loginCommand();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ChildProcess first(login), second(login);
+    for (ChildProcess* launcher : {&first, &second}) {
+      EXPECT_EQ(launcher->waitForExit(patience), 0) << launcher->standardError();
+      const std::string said = launcher->standardError();
+      EXPECT_EQ(said.find("ended without telling"), std::string::npos) << said;
+      EXPECT_EQ(said.find("Velmora is already running."), std::string::npos) << said;
+    }
+    const auto running = childrenRunning(velmoraExecutable());
+    ASSERT_EQ(running.size(), 1u);
+    AdoptedProcess(running.front()).end();
+    reapEnded("Velmora");
+    ASSERT_TRUE(probe_.waitFor([&] { return !probe_.nameOwner(velmoraId); }, patience));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildAndInstall, LoginFlowTest, ::testing::Values(Copy::Build, Copy::Install),

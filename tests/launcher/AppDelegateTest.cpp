@@ -126,6 +126,22 @@ TEST_F(LauncherTest, VelmoraEndingBeforeItPostsEndsTheWaitWithOneLine) {
                       " ended without telling the launcher it runs; not waiting for it\n");
 }
 
+// Two starts at once (two launchers, or the user and the launcher): the
+// Velmora that came second ends at once, and the first one runs.
+TEST_F(LauncherTest, VelmoraEndingBecauseAnotherStartedFirstEndsItAsWhenVelmoraRuns) {
+  launch();
+  ASSERT_TRUE(workspace.whenEnded);
+  workspace.running = {{velmoraId}};
+  ::testing::internal::CaptureStderr();
+  workspace.whenEnded();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(application.terminated, 1);
+  EXPECT_EQ(delegate->exitStatus(), 0);
+  EXPECT_EQ(said,
+            "velmora: launcher: Velmora already runs (another start came first), so the one this launcher started "
+            "ended; not waiting for it\n");
+}
+
 // Nobody could ever send the launcher away, so it does not wait.
 TEST_F(LauncherTest, FailedLaunchEndsItWithOneLine) {
   workspace.launchResult = false;

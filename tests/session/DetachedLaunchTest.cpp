@@ -56,6 +56,48 @@ std::map<std::string, std::string> readReport(const fs::path& marker) {
   return report;
 }
 
+// Where this process's standard output or error goes now.
+std::string ourOutput(int fd) { return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); }
+
+// Puts `fd` in place of this process's standard output and error (closes them
+// for -1) until it goes; the test says nothing meanwhile.
+class OutputsReplaced {
+ public:
+  explicit OutputsReplaced(int fd) : savedOut_(::dup(STDOUT_FILENO)), savedErr_(::dup(STDERR_FILENO)) {
+    for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (fd < 0)
+        ::close(standard);
+      else
+        ::dup2(fd, standard);
+    }
+  }
+  ~OutputsReplaced() {
+    ::dup2(savedOut_, STDOUT_FILENO);
+    ::dup2(savedErr_, STDERR_FILENO);
+    ::close(savedOut_);
+    ::close(savedErr_);
+  }
+  OutputsReplaced(const OutputsReplaced&) = delete;
+  OutputsReplaced& operator=(const OutputsReplaced&) = delete;
+
+ private:
+  int savedOut_;
+  int savedErr_;
+};
+
+// Everything written into `fd` until every writer closed it, or 10 s passed.
+std::string readUntilClosed(int fd) {
+  std::string text;
+  pollfd readable{fd, POLLIN, 0};
+  char buffer[256];
+  while (::poll(&readable, 1, 10000) > 0) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 class DetachedLaunchTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -87,8 +129,8 @@ TEST_F(DetachedLaunchTest, StartsAPathWithSpacesAndQuotesDetachedFromUs) {
   ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(folder / "marker"); }, std::chrono::seconds(10)));
   auto report = readReport(folder / "marker");
   EXPECT_EQ(report["stdin"], "/dev/null");
-  EXPECT_EQ(report["stdout"], "/dev/null");
-  EXPECT_EQ(report["stderr"], "/dev/null");
+  EXPECT_EQ(report["stdout"], ourOutput(STDOUT_FILENO));
+  EXPECT_EQ(report["stderr"], ourOutput(STDERR_FILENO));
   EXPECT_EQ(report["sid"], report["pid"]) << "leads a session of its own, so has no terminal";
   EXPECT_EQ(report["pgid"], report["pid"]);
   EXPECT_NE(report["sid"], std::to_string(getsid(0)));
@@ -112,7 +154,37 @@ TEST_F(DetachedLaunchTest, HandsTheProgramNoDescriptorOfOurs) {
 
   ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(dir.path() / "start-report"); }, std::chrono::seconds(10)));
   const auto report = readReport(dir.path() / "start-report");
-  EXPECT_EQ(report.at("fds"), "0=/dev/null 1=/dev/null 2=/dev/null");
+  EXPECT_EQ(report.at("fds"), "0=/dev/null 1=" + ourOutput(STDOUT_FILENO) + " 2=" + ourOutput(STDERR_FILENO));
+}
+
+// At login our outputs are the session's log (a pipe or socket to the journal):
+// what the program says reaches it, and nothing of the pipe is left to us.
+TEST_F(DetachedLaunchTest, TheProgramSaysWhatItSaysWhereWeWrite) {
+  const auto program = dir.path() / "program";
+  writeExecutable(program, "#!/bin/sh\necho said on standard output\necho said on standard error >&2\n");
+  int log[2];
+  ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+  const auto launched = [&] {
+    const OutputsReplaced toLog(log[1]);
+    return launchDetached(program.string());
+  }();
+  ::close(log[1]);
+  ASSERT_TRUE(launched);
+  EXPECT_EQ(readUntilClosed(log[0]), "said on standard output\nsaid on standard error\n");
+  ::close(log[0]);
+}
+
+// Without outputs of ours, its outputs are /dev/null, not whatever it opens first.
+TEST_F(DetachedLaunchTest, WithoutOutputsOfOursTheProgramWritesToDevNull) {
+  const auto program = dir.path() / "program";
+  fs::copy_file(VELMORA_START_REPORT, program);
+  const auto launched = [&] {
+    const OutputsReplaced closed(-1);
+    return launchDetached(program.string());
+  }();
+  ASSERT_TRUE(launched);
+  ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(dir.path() / "start-report"); }, std::chrono::seconds(10)));
+  EXPECT_EQ(readReport(dir.path() / "start-report").at("fds"), "0=/dev/null 1=/dev/null 2=/dev/null");
 }
 
 // Whether the started program's descriptor says it has ended, within `wait`.

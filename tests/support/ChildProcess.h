@@ -29,6 +29,9 @@ class ChildProcess {
   void signal(int sig);
   std::string standardOutput() const;
   std::string standardError() const;
+  // The files the program's standard output and error go to.
+  const std::filesystem::path& standardOutputFile() const { return outPath_; }
+  const std::filesystem::path& standardErrorFile() const { return errPath_; }
 
  private:
   pid_t pid_ = -1;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ class PrivateSessionBus {
   // elements such as <limit name="max_match_rules_per_connection">0</limit>, or
   // a <servicedir> of services the test brings.
   explicit PrivateSessionBus(std::string_view settings);
+  // The settings that offer the services a test brings: the NAME.service files
+  // in `folder`, started by the bus when a call asks for one.
+  static std::string serviceFolder(const std::filesystem::path& folder) {
+    return "<servicedir>" + folder.string() + "</servicedir>";
+  }
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;

@@ -104,8 +104,9 @@ bool BusNotificationCenter::watchOwner(Registration& registration) {
 
 int BusNotificationCenter::onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
   auto& registration = *static_cast<Registration*>(userdata);
-  const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-  if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) > 0) registration.objectOwner = newOwner;
+  // Only the bus's own word: a forged change would let its sender speak for the name.
+  if (const auto change = nameOwnerChange(message); change && change->name == registration.object)
+    registration.objectOwner = change->newOwner;
   return 0;
 }
 

@@ -1,30 +1,62 @@
 #include "platform/linux/bus/NameOwnerWatch.h"
 
+#include <utility>
+
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
 NameOwnerWatch::NameOwnerWatch(sd_bus* bus, const std::string& name, std::function<void(bool owned)> changed)
-    : changed_(std::move(changed)) {
+    : name_(name), changed_(std::move(changed)) {
   if (!bus) return;
   const std::string match = nameOwnerChangedMatch(name);
   sd_bus_slot* slot = nullptr;
   // Asynchronous: the bus takes the match in order with later calls, and nothing waits.
-  const int r = sd_bus_add_match_async(bus, &slot, match.c_str(), &NameOwnerWatch::ownerChanged, nullptr, this);
-  if (r < 0)
+  if (const int r = sd_bus_add_match_async(bus, &slot, match.c_str(), &NameOwnerWatch::ownerChanged, nullptr, this);
+      r < 0) {
     platform::reportErrno(r, "cannot follow the owner of " + name + " on the session bus");
+    return;
+  }
+  match_.reset(slot);
+  // Asked after the match: the answer and every later change arrive in the order the bus made them.
+  slot = nullptr;
+  if (const int r =
+          sd_bus_call_method_async(bus, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetNameOwner", &NameOwnerWatch::ownerAnswered, this, "s", name.c_str());
+      r < 0)
+    platform::reportErrno(r, "cannot ask the session bus who owns " + name);
   else
-    match_.reset(slot);
+    ownerQuery_.reset(slot);
+}
+
+bool NameOwnerWatch::sentByOwner(sd_bus_message* message) const {
+  const char* sender = sd_bus_message_get_sender(message);
+  return sender && !owner_.empty() && owner_ == sender;
 }
 
 int NameOwnerWatch::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const char* name = nullptr;
-  const char* oldOwner = nullptr;
-  const char* newOwner = nullptr;
-  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
-  static_cast<NameOwnerWatch*>(userdata)->changed_(newOwner && *newOwner);
+  auto& watch = *static_cast<NameOwnerWatch*>(userdata);
+  const auto change = nameOwnerChange(signal);
+  if (!change || change->name != watch.name_) return 0;
+  watch.adopt(std::string(change->newOwner));
   return 0;
+}
+
+int NameOwnerWatch::ownerAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto& watch = *static_cast<NameOwnerWatch*>(userdata);
+  watch.ownerQuery_.reset();
+  // An error answer means nobody owns the name.
+  const char* owner = nullptr;
+  if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "s", &owner) <= 0) return 0;
+  watch.adopt(owner);
+  return 0;
+}
+
+void NameOwnerWatch::adopt(std::string owner) {
+  if (owner == owner_) return;
+  owner_ = std::move(owner);
+  if (changed_) changed_(!owner_.empty());
 }
 
 }  // namespace velmora::linux_platform

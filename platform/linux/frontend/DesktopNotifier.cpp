@@ -1,5 +1,6 @@
 #include "platform/linux/frontend/DesktopNotifier.h"
 
+#include "platform/linux/bus/ServiceCall.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -31,9 +32,10 @@ int DesktopNotifier::serverAnswered(sd_bus_message* reply, void* userdata, sd_bu
 void DesktopNotifier::notify() {
   sd_bus_slot* slot = nullptr;
   // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default)
-  const int r = sd_bus_call_method_async(bus_, &slot, serverName, "/org/freedesktop/Notifications", serverName,
-                                         "Notify", &DesktopNotifier::notified, this, "susssasa{sv}i", "Velmora", 0u, "",
-                                         summary_.c_str(), body_.c_str(), 0, 0, -1);
+  // Still only to a server that runs: one that ended since the question is not started again.
+  const int r = callRunningService(bus_, &slot, serverName, "/org/freedesktop/Notifications", serverName, "Notify",
+                                   &DesktopNotifier::notified, this, "susssasa{sv}i", "Velmora", 0u, "",
+                                   summary_.c_str(), body_.c_str(), 0, 0, -1);
   if (r < 0)
     platform::reportErrno(r, "cannot send a desktop notification");
   else

@@ -30,8 +30,7 @@ class SpawnSetup {
     sigemptyset(&none);
     ok_ = actionsInitialised_ && attributesInitialised_ &&
           posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-          posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-          posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+          keepOrNull(STDOUT_FILENO) && keepOrNull(STDERR_FILENO) &&
           // Descriptors our own parent left open without close-on-exec are not the program's.
           posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0 &&
           posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
@@ -52,6 +51,12 @@ class SpawnSetup {
   }
 
  private:
+  // The program writes where we write (at login, the session's log); an output
+  // we do not have is /dev/null, so no file the program opens takes its place.
+  bool keepOrNull(int fd) {
+    return fcntl(fd, F_GETFD) >= 0 || posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_WRONLY, 0) == 0;
+  }
+
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
   bool actionsInitialised_ = false;

@@ -27,13 +27,14 @@ class ProcessDescriptor {
 };
 
 // Starts the executable at `path` with no arguments and no shell, in a session of
-// its own (no controlling terminal, its own process group), standard streams on
-// /dev/null and no other descriptor open, default signal dispositions and an
-// empty signal mask. The program is not our child once this returns, so a
-// long-running caller never collects zombies. Gives the program's process
-// descriptor when it was started (an invalid one, reported on standard error,
-// when the kernel has none to give); nothing when it could not be run at all
-// (missing, not executable, not a runnable file).
+// its own (no controlling terminal, its own process group), standard input on
+// /dev/null, our own standard output and error (/dev/null where we have none),
+// no other descriptor open, default signal dispositions and an empty signal
+// mask. The program is not our child once this returns, so a long-running
+// caller never collects zombies. Gives the program's process descriptor when it
+// was started (an invalid one, reported on standard error, when the kernel has
+// none to give); nothing when it could not be run at all (missing, not
+// executable, not a runnable file).
 std::optional<ProcessDescriptor> launchDetached(const std::string& path);
 
 }  // namespace velmora::linux_platform

@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     std::fputs(answer->err.c_str(), stderr);
     return answer->status;
   }
-  // Then the loop takes SIGINT and SIGTERM, so every later part ends in order.
+  // Then the loop takes SIGINT, SIGTERM and SIGQUIT, so every later part ends in order.
   const auto openedLoop = EventLoop::open();
   if (!openedLoop) return 1;
   EventLoop& loop = *openedLoop;

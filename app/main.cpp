@@ -94,11 +94,7 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto answer = app::handleCommandLine(argc, argv)) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
-  }
+  if (const auto answer = app::handleCommandLine(argc, argv)) return app::printAnswer(*answer);
   // Then the loop takes SIGINT, SIGTERM and SIGQUIT, so every later part ends in order.
   const auto openedLoop = EventLoop::open();
   if (!openedLoop) return 1;

@@ -243,12 +243,16 @@ void TerminalStatusBar::redraw() {
     return std::find(runs.begin(), runs.end(), run) != runs.end();
   };
 
-  // Below the bar and its rule only an open menu is drawn. A menu keeps the
-  // whole terminal, so a click anywhere reaches it.
-  const int rowsInUse = open_ ? screen_->terminalRows() : StatusItemPicture::rows + 1;
+  // Below the bar and its rule only an open menu is drawn; curses keeps the
+  // rows down to its bottom border, never the rest of a tall terminal.
+  int rowsInUse = StatusItemPicture::rows + 1;
+  if (open_) {
+    const MenuFrame frame = menuFrame();
+    rowsInUse = std::max(rowsInUse, frame.top + frame.height);
+  }
   if (barOnly) {
     // The common update, a figure that changed, is a few cells; with a menu
-    // open curses keeps the whole terminal, which a repaint would redraw.
+    // open curses keeps the menu's rows too, which a repaint would redraw.
     if (!open_) screen_->sendNextDirectly();
     // Cells a new run draws over need no blanking first.
     auto covered = [&](const TextRun& gone) {

@@ -19,6 +19,10 @@ namespace {
 
 enum ColorPair : short { GreenPair = 1, OrangePair = 2, RedPair = 3 };
 
+// Curses counts rows in a short, and a taller screen breaks it (its rows are
+// never freed); on a taller terminal the cursor is left on this row at the end.
+constexpr int tallestScreen = 4096;
+
 // The nearest entry of the 6 x 6 x 6 colour cube of 256-colour terminals.
 short nearestCubeColor(platform::Rgb rgb) {
   const int levels[] = {0, 95, 135, 175, 215, 255};
@@ -85,8 +89,10 @@ CursesScreen::~CursesScreen() {
   // Curses moves the cursor from where it left it; it has to know the screen.
   if (repaint_) present();
   // Curses leaves the cursor on its last row; that is the terminal's last row.
-  // Nothing is drawn any more, so one column of it is enough.
-  resize_term(terminalRows_, 1);
+  // Nothing is drawn any more, so one column of it is enough. Curses adds
+  // rows at the width it has, so the width goes first.
+  resize_term(LINES, 1);
+  resize_term(std::min(terminalRows_, tallestScreen), 1);
   endwin();
   delscreen(screen_);
 }

@@ -39,6 +39,8 @@ TEST(VelmoraTerminalSize, AHugeTerminalCostsTheBarNoMemory) {
   velmora.resize(65535, 65535);
   ASSERT_TRUE(velmora.readUntil([](std::string_view s) { return has("DISK")(s) && has("Quit Velmora")(s); }, mark));
   EXPECT_LT(velmora.residentKilobytes() - before, bound) << "65535 x 65535, the menu open";
+  // Giving the terminal back takes no more.
+  EXPECT_EQ(velmora.end(), 0) << velmora.output();
 }
 
 }  // namespace

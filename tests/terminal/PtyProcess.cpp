@@ -57,18 +57,25 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, const std::vector<std::str
 }
 
 PtyProcess::~PtyProcess() {
+  end();
+  close(master_);
+}
+
+int PtyProcess::end() {
+  if (status_) return *status_;
   ::kill(pid_, SIGTERM);
+  int raw = 0;
   // Read on, so what it writes while it ends never waits for room.
   auto ended = [&] {
     readUntil([](std::string_view) { return false; }, output_.size(), std::chrono::milliseconds(20));
-    int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == pid_;
+    return waitpid(pid_, &raw, WNOHANG) == pid_;
   };
   if (!waitUntil(ended, std::chrono::seconds(5))) {
     ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    waitpid(pid_, &raw, 0);
   }
-  close(master_);
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return *status_;
 }
 
 void PtyProcess::resize(int rows, int columns) { setSize(master_, rows, columns); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,14 @@ class PtyProcess {
   bool type(std::string_view bytes, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The program's resident memory (VmRSS) in kilobytes; -1 when it cannot be read.
   long residentKilobytes() const;
+  // Ends the program with SIGTERM (SIGKILL after 5 s); its exit status, 128 +
+  // the signal's number when a signal ended it.
+  int end();
 
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  std::optional<int> status_;
   std::string output_;
 };
 

@@ -1,6 +1,10 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
+
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::app {
 
@@ -29,6 +33,21 @@ std::optional<CommandLineAnswer> handleCommandLine(int argc, const char* const a
   std::string err = "velmora: unrecognised argument '";
   err.append(unexpected).append("'\n").append(usage);
   return CommandLineAnswer{2, {}, std::move(err)};
+}
+
+int printAnswer(const CommandLineAnswer& answer) {
+  errno = 0;
+  std::fputs(answer.out.c_str(), stdout);
+  // The stream keeps the text until it is flushed; only then is a failed write known.
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int error = errno;
+  std::fputs(answer.err.c_str(), stderr);
+  if (written) return answer.status;
+  if (error != 0)
+    platform::reportErrno(error, "write error");
+  else
+    platform::reportError("write error");
+  return 1;
 }
 
 }  // namespace velmora::app

@@ -21,4 +21,9 @@ struct CommandLineAnswer {
 // iostreams, whose locale machinery would stay resident.
 std::optional<CommandLineAnswer> handleCommandLine(int argc, const char* const argv[]);
 
+// Prints the answer and returns the status to end with. An answer that did not
+// all reach standard output (a full disk, a closed descriptor) is a failure:
+// status 1 after one line on standard error that names the reason.
+int printAnswer(const CommandLineAnswer& answer);
+
 }  // namespace velmora::app

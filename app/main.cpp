@@ -38,14 +38,15 @@ using namespace velmora::terminal;
 namespace {
 
 // The tray from its module in the bundle, or null after one line on why not.
-std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::Bundle& bundle) {
+std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::Bundle& bundle,
+                                              const platform::FileSystem& fileSystem) {
   std::string failure;
   const auto module = TrayModule::load(TrayModule::pathInBundle(bundle), failure);
   if (!module) {
     platform::reportError("the tray front end cannot be loaded: " + failure);
     return nullptr;
   }
-  auto tray = module->makeStatusBar(bus.get(), bundle);
+  auto tray = module->makeStatusBar(bus.get(), bundle, fileSystem);
   if (!tray) platform::reportError("the tray front end could not start");
   return tray;
 }
@@ -59,18 +60,18 @@ struct ChosenStatusBar {
 };
 
 ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
-                              EventLoopApplication& application) {
+                              const platform::FileSystem& fileSystem, EventLoopApplication& application) {
   ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
                          checkTerminal(STDOUT_FILENO)};
   const bool sessionBus = bus.get() != nullptr;
   chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, chosen.terminal.usable());
-  if (chosen.frontEnd == FrontEnd::Tray && !(chosen.bar = loadTray(bus, bundle)))
+  if (chosen.frontEnd == FrontEnd::Tray && !(chosen.bar = loadTray(bus, bundle, fileSystem)))
     chosen.frontEnd = chosen.terminal.usable() ? FrontEnd::Terminal : FrontEnd::None;
   // A closed terminal ends the program: nobody can see the bar any more.
   if (chosen.frontEnd == FrontEnd::Terminal &&
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
     chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false);
-  if (chosen.frontEnd == FrontEnd::WaitForHost) chosen.bar = loadTray(bus, bundle);
+  if (chosen.frontEnd == FrontEnd::WaitForHost) chosen.bar = loadTray(bus, bundle, fileSystem);
   if (chosen.frontEnd == FrontEnd::None && !sessionBus)
     platform::reportError("no session bus for the tray, and " + chosen.terminal.problem() +
                           ": Velmora could never be seen; " + chosen.terminal.remedy());
@@ -94,12 +95,8 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto answer = app::handleCommandLine(argc, argv)) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
-  }
-  // Then the loop takes SIGINT and SIGTERM, so every later part ends in order.
+  if (const auto answer = app::handleCommandLine(argc, argv)) return app::printAnswer(*answer);
+  // Then the loop takes SIGINT, SIGTERM and SIGQUIT, so every later part ends in order.
   const auto openedLoop = EventLoop::open();
   if (!openedLoop) return 1;
   EventLoop& loop = *openedLoop;
@@ -126,7 +123,7 @@ int main(int argc, char* argv[]) {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   EventLoopApplication application(loop);
-  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application);
+  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, fileSystem, application);
   if (!statusBar.bar) return 1;
 
   const AppServices services{*statusBar.bar,

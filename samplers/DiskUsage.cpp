@@ -1,5 +1,6 @@
 #include "samplers/DiskUsage.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "samplers/RepeatedReads.h"
@@ -15,23 +16,17 @@ std::shared_ptr<DiskUsage> DiskUsage::create(const SamplerServices& services) {
 DiskUsage::DiskUsage(const SamplerServices& services) : store_(services.store), fileSystem_(services.fileSystem) {}
 
 void DiskUsage::read() {
-  const std::int64_t total = totalDiskSpace();
-  const std::int64_t free = freeDiskSpace();
-  const std::int64_t used = total - free;
-  // An unreadable volume size gives no figure rather than an infinite one.
-  const float fraction =
-      total == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(used) / static_cast<float>(total);
-  store_.diskUsage.setValue(fraction);
-}
-
-std::int64_t DiskUsage::totalDiskSpace() { return fileSystemAttribute(Attribute::Size); }
-
-std::int64_t DiskUsage::freeDiskSpace() { return fileSystemAttribute(Attribute::FreeSize); }
-
-std::int64_t DiskUsage::fileSystemAttribute(Attribute key) {
-  const auto attributes = fileSystem_.attributesOfFileSystem(fileSystem_.homeDirectory());
-  if (!attributes) return 0;
-  return key == Attribute::Size ? attributes->size : attributes->freeSize;
+  // Total and free size come from the same query, so they agree with each other.
+  const auto volume = fileSystem_.attributesOfFileSystem(fileSystem_.homeDirectory());
+  // An unreadable volume size gives no figure rather than an infinite one, and
+  // more free space than the volume holds, which cannot be real, none rather
+  // than a negative one.
+  if (!volume || volume->size <= 0 || volume->freeSize < 0 || volume->freeSize > volume->size) {
+    store_.diskUsage.setValue(std::numeric_limits<float>::quiet_NaN());
+    return;
+  }
+  const std::int64_t used = volume->size - volume->freeSize;
+  store_.diskUsage.setValue(static_cast<float>(used) / static_cast<float>(volume->size));
 }
 
 }  // namespace velmora

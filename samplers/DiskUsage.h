@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 
 #include "samplers/SamplerServices.h"
@@ -19,21 +18,14 @@ class DiskUsage {
   DiskUsage(const DiskUsage&) = delete;
   DiskUsage& operator=(const DiskUsage&) = delete;
 
-  // Takes one sample and publishes it; the timer's action.
+  // Takes one sample, one query of the volume for its total and free size,
+  // and publishes it; the timer's action.
   void read();
-
-  // The volume's total and free size in bytes, each a query of its own; 0 when the
-  // volume's attributes cannot be read.
-  std::int64_t totalDiskSpace();
-  std::int64_t freeDiskSpace();
 
  private:
   static constexpr std::chrono::milliseconds interval{30000};
 
-  enum class Attribute { Size, FreeSize };
-
   explicit DiskUsage(const SamplerServices& services);
-  std::int64_t fileSystemAttribute(Attribute key);
 
   Store& store_;
   platform::FileSystem& fileSystem_;

@@ -19,6 +19,10 @@ namespace {
 
 enum ColorPair : short { GreenPair = 1, OrangePair = 2, RedPair = 3 };
 
+// Curses counts rows in a short, and a taller screen breaks it (its rows are
+// never freed); on a taller terminal the cursor is left on this row at the end.
+constexpr int tallestScreen = 4096;
+
 // The nearest entry of the 6 x 6 x 6 colour cube of 256-colour terminals.
 short nearestCubeColor(platform::Rgb rgb) {
   const int levels[] = {0, 95, 135, 175, 215, 255};
@@ -43,10 +47,14 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!checkTerminal(fileno(output)).usable()) return nullptr;
+  // Curses would take its first size from the terminal, a screen of any size;
+  // it starts at the description's size instead and is given a bounded one.
+  use_env(FALSE);
   // newterm, unlike initscr, returns nothing instead of ending the process.
   SCREEN* screen = newterm(nullptr, output, input);
   if (!screen) return nullptr;
   std::unique_ptr<CursesScreen> opened(new CursesScreen(screen, fileno(output), unicode));
+  opened->followTerminalSize();
   cbreak();
   noecho();
   nonl();
@@ -74,13 +82,17 @@ std::unique_ptr<CursesScreen> CursesScreen::open(std::FILE* output, std::FILE* i
 }
 
 CursesScreen::CursesScreen(SCREEN* screen, int outputFd, bool unicode)
+    // The description's size stands until the terminal tells one.
     : screen_(screen), outputFd_(outputFd), unicode_(unicode), terminalRows_(LINES) {}
 
 CursesScreen::~CursesScreen() {
   // Curses moves the cursor from where it left it; it has to know the screen.
   if (repaint_) present();
   // Curses leaves the cursor on its last row; that is the terminal's last row.
-  keepRows(terminalRows_);
+  // Nothing is drawn any more, so one column of it is enough. Curses adds
+  // rows at the width it has, so the width goes first.
+  resize_term(LINES, 1);
+  resize_term(std::min(terminalRows_, tallestScreen), 1);
   endwin();
   delscreen(screen_);
 }
@@ -117,13 +129,13 @@ int CursesScreen::rows() const { return LINES; }
 
 void CursesScreen::followTerminalSize() {
   winsize size{};
-  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    terminalRows_ = size.ws_row;
-    resizeterm(size.ws_row, size.ws_col);
-    // The terminal may have kept, moved or cut what it showed; the next update
-    // clears it and draws everything anew, so nothing of the old size stays.
-    clearok(curscr, TRUE);
-  }
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  terminalRows_ = size.ws_row;
+  // The rows kept stay kept, as far as the terminal has them.
+  resizeterm(std::min(LINES, terminalRows_), std::min<int>(size.ws_col, widestScreen));
+  // The terminal may have kept, moved or cut what it showed; the next update
+  // clears it and draws everything anew, so nothing of the old size stays.
+  clearok(curscr, TRUE);
 }
 
 void CursesScreen::keepRows(int rows) {
@@ -133,7 +145,7 @@ void CursesScreen::keepRows(int rows) {
   if (rows == LINES) return;
   const bool shrinking = rows < LINES;
   resize_term(rows, COLS);
-  // The rows given up (a whole terminal's at start, an open menu's) leave
+  // The rows given up (the description's at start, an open menu's) leave
   // free pages between live blocks, which malloc keeps resident until asked.
   if (shrinking) malloc_trim(0);
 }

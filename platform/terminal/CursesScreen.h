@@ -20,8 +20,17 @@ namespace velmora::terminal {
 // keypad and mouse reporting asked of the terminal, no cursor, the alternate
 // screen. Everything drawn is cut at the screen's edges. Closing it (the destructor)
 // gives the terminal back as it was.
+//
+// Curses keeps a few cells for every cell of its screen, and any process on
+// the terminal can set its size (`stty rows 10000 cols 10000`): the screen is
+// never wider than `widestScreen` columns, whatever the terminal says, and
+// never taller than the rows kept (see keepRows).
 class CursesScreen {
  public:
+  // Wider than any display shows legibly; a few megabytes of curses' cells at
+  // the rows a menu takes.
+  static constexpr int widestScreen = 4096;
+
   // Nothing when `output` is no terminal curses can drive (unknown type, no
   // cursor addressing); the process carries on in either case.
   static std::unique_ptr<CursesScreen> open(std::FILE* output, std::FILE* input);
@@ -31,8 +40,9 @@ class CursesScreen {
 
   // Whether the terminal takes UTF-8 text.
   bool unicode() const { return unicode_; }
+  // The screen's width: the terminal's, up to widestScreen.
   int columns() const;
-  // Takes the size the terminal has now.
+  // Takes the size the terminal has now, bounded as above.
   void followTerminalSize();
   // Curses looks at every row it keeps on each update, blank or not, so it
   // keeps only the top `rows` of the terminal (all of them at most). Rows

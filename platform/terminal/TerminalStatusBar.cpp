@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::string_view appName = "Velmora";
 constexpr std::string_view hint = "click or Enter: menu";
+// What one turn of the loop reads of the terminal, about what its input buffer
+// holds: a flood (a huge paste, a stream of reports) then waits its turn and
+// the figures go on being drawn.
+constexpr std::size_t inputSlice = 4096;
 
 bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<StatusItemPicture>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -96,6 +100,9 @@ bool TerminalStatusBar::attach(sd_event* event) {
     return true;
   }
   inputSource_.reset(source);
+  // Below the redraw, so whatever a slice of input changed is drawn before
+  // the next slice is read.
+  sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE + 1);
   if (const int r = sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, 0, 0, onSettle, this); r < 0) {
     platform::reportErrno(r, "cannot time the terminal's escape sequences; a lone Esc waits for the next key");
     return true;
@@ -125,15 +132,15 @@ int TerminalStatusBar::onInput(sd_event_source*, int, std::uint32_t, void* self)
 }
 
 void TerminalStatusBar::readInput() {
-  char buffer[256];
-  while (true) {
-    const ssize_t n = ::read(fileno(input_.get()), buffer, sizeof buffer);
-    if (n > 0) {
-      handle(decoder_.feed({buffer, static_cast<std::size_t>(n)}));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;
+  // One slice a turn; what is left wakes the loop again.
+  char buffer[inputSlice];
+  ssize_t n = 0;
+  do {
+    n = ::read(fileno(input_.get()), buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    handle(decoder_.feed({buffer, static_cast<std::size_t>(n)}));
+  } else if (n == 0 || errno != EAGAIN) {
     terminalClosed(n == 0 ? 0 : errno);
     return;
   }
@@ -243,12 +250,16 @@ void TerminalStatusBar::redraw() {
     return std::find(runs.begin(), runs.end(), run) != runs.end();
   };
 
-  // Below the bar and its rule only an open menu is drawn. A menu keeps the
-  // whole terminal, so a click anywhere reaches it.
-  const int rowsInUse = open_ ? screen_->terminalRows() : StatusItemPicture::rows + 1;
+  // Below the bar and its rule only an open menu is drawn; curses keeps the
+  // rows down to its bottom border, never the rest of a tall terminal.
+  int rowsInUse = StatusItemPicture::rows + 1;
+  if (open_) {
+    const MenuFrame frame = menuFrame();
+    rowsInUse = std::max(rowsInUse, frame.top + frame.height);
+  }
   if (barOnly) {
     // The common update, a figure that changed, is a few cells; with a menu
-    // open curses keeps the whole terminal, which a repaint would redraw.
+    // open curses keeps the menu's rows too, which a repaint would redraw.
     if (!open_) screen_->sendNextDirectly();
     // Cells a new run draws over need no blanking first.
     auto covered = [&](const TextRun& gone) {

@@ -20,7 +20,7 @@ MachineFacts MachineDetails::read() {
   std::uint64_t kilobytes = 0;
   if (counters_.memTotal(kilobytes) == platform::hostSuccess) facts.memoryTotal = bytes(kilobytes);
   if (counters_.memAvailable(kilobytes) == platform::hostSuccess) facts.memoryAvailable = bytes(kilobytes);
-  if (const auto volume = fileSystem_.attributesOfFileSystem(fileSystem_.homeDirectory())) {
+  if (const auto volume = fileSystem_.lastAttributes()) {
     facts.diskSize = volume->size;
     facts.diskFree = volume->freeSize;
   }

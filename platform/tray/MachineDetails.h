@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/linux/host/ProcHostCounters.h"
-#include "platform/linux/host/StatvfsFileSystem.h"
+#include "platform/services/FileSystem.h"
 
 namespace velmora::tray {
 
@@ -17,17 +17,20 @@ struct MachineFacts {
   std::optional<std::int64_t> diskFree;          // bytes the user may still write there
 };
 
-// Reads those facts from the kernel with the readers the samplers use: the
-// same CPU count, the same meminfo file, the same statvfs of the home volume.
+// Reads those facts with the readers the samplers use: the same CPU count and
+// meminfo file from the kernel, and the disk figure's own last reading of the
+// home volume, which is never read again here (a network volume may take
+// seconds to answer).
 class MachineDetails {
  public:
-  explicit MachineDetails(const std::filesystem::path& procRoot = "/proc") : counters_(procRoot) {}
+  explicit MachineDetails(const platform::FileSystem& fileSystem, const std::filesystem::path& procRoot = "/proc")
+      : counters_(procRoot), fileSystem_(fileSystem) {}
 
   MachineFacts read();
 
  private:
   linux_platform::ProcHostCounters counters_;
-  linux_platform::StatvfsFileSystem fileSystem_;
+  const platform::FileSystem& fileSystem_;
 };
 
 }  // namespace velmora::tray

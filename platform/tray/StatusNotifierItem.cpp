@@ -80,7 +80,7 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
 };
 
 StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item,
-                                       std::string id, std::string busName)
+                                       std::string id, std::string busName, const platform::FileSystem& fileSystem)
     : bus_(bus),
       item_(std::move(item)),
       id_(std::move(id)),
@@ -100,6 +100,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
       renderer_(appearance_.appearance(), shape_.shape()),
       pixmaps_(pixmapsOf(renderer_.render(*item_))),
       text_(item_->button() ? statusText(*item_->button()) : std::string()),
+      machine_(fileSystem),
       menu_(bus, event) {
   toolTip_ = currentToolTip();
   menu_.setMenu(item_->menu());

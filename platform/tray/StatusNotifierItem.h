@@ -32,8 +32,9 @@ class StatusNotifierItem {
  public:
   static constexpr const char* objectPath = "/StatusNotifierItem";
 
+  // The tool tip tells the sizes of `fileSystem`'s last reading of the home volume.
   StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item, std::string id,
-                     std::string busName);
+                     std::string busName, const platform::FileSystem& fileSystem);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;

@@ -27,7 +27,8 @@ std::string memoryLine(const StatusFigure& figure, const MachineFacts& facts) {
   // Velmora counts all but the inactive pages as used, free memory too; `free`
   // counts what the kernel could hand out, which reads much lower.
   std::string line = "Memory " + figure.value + " used, all but inactive pages";
-  if (facts.memoryAvailable && facts.memoryTotal)
+  // More available than there is cannot be; such a reading claims nothing.
+  if (facts.memoryAvailable && facts.memoryTotal && *facts.memoryAvailable <= *facts.memoryTotal)
     line += separator + gibibytes(static_cast<double>(*facts.memoryAvailable)) + " of " +
             gibibytes(static_cast<double>(*facts.memoryTotal)) + " available";
   return line;

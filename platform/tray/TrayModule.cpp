@@ -26,8 +26,9 @@ std::optional<TrayModule> TrayModule::load(const std::filesystem::path& path, st
   return TrayModule(reinterpret_cast<VelmoraTrayStatusBarFactory>(entry));
 }
 
-std::unique_ptr<platform::StatusBar> TrayModule::makeStatusBar(sd_bus* bus, const platform::Bundle& bundle) const {
-  return std::unique_ptr<platform::StatusBar>(factory_(bus, &bundle));
+std::unique_ptr<platform::StatusBar> TrayModule::makeStatusBar(sd_bus* bus, const platform::Bundle& bundle,
+                                                               const platform::FileSystem& fileSystem) const {
+  return std::unique_ptr<platform::StatusBar>(factory_(bus, &bundle, &fileSystem));
 }
 
 }  // namespace velmora::tray

@@ -25,7 +25,8 @@ class TrayModule {
   static std::optional<TrayModule> load(const std::filesystem::path& path, std::string& failure);
 
   // A tray status bar on the bus, or null when the module could not make one.
-  std::unique_ptr<platform::StatusBar> makeStatusBar(sd_bus* bus, const platform::Bundle& bundle) const;
+  std::unique_ptr<platform::StatusBar> makeStatusBar(sd_bus* bus, const platform::Bundle& bundle,
+                                                     const platform::FileSystem& fileSystem) const;
 
  private:
   explicit TrayModule(VelmoraTrayStatusBarFactory factory) : factory_(factory) {}

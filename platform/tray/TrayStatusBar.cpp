@@ -9,7 +9,8 @@ namespace {
 constexpr const char* fallbackId = "Velmora";
 }  // namespace
 
-TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle) : bus_(bus ? sd_bus_ref(bus) : nullptr) {
+TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem)
+    : bus_(bus ? sd_bus_ref(bus) : nullptr), fileSystem_(fileSystem) {
   const auto identifier = bundle.bundleIdentifier();
   id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
   sd_event* event = bus ? sd_bus_get_event(bus) : nullptr;
@@ -26,7 +27,7 @@ std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double
   auto item = std::make_shared<platform::StatusItem>(length);
   const std::string busName =
       "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(items_.size() + 1);
-  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName));
+  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName, fileSystem_));
   return item;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/linux/SdHandles.h"
 #include "platform/services/Bundle.h"
+#include "platform/services/FileSystem.h"
 #include "platform/tray/StatusNotifierItem.h"
 #include "platform/view/StatusBar.h"
 
@@ -18,7 +19,9 @@ namespace velmora::tray {
 // StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.
 class TrayStatusBar : public platform::StatusBar {
  public:
-  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle);
+  // `fileSystem` holds the disk figure's reading, which the tool tip tells; it
+  // outlives the bar.
+  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem);
   ~TrayStatusBar() override;
 
   // The bus holds one exported item per process under the protocol's fixed
@@ -29,6 +32,7 @@ class TrayStatusBar : public platform::StatusBar {
   linux_platform::BusRef bus_;
   linux_platform::EventLoopRef event_;
   std::string id_;
+  const platform::FileSystem& fileSystem_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };
 

@@ -84,6 +84,26 @@ TEST(VelmoraStart, TheCommandLineOnlyPrintsAndEnds) {
   }
 }
 
+// An answer that cannot be written is a failure, said once with its reason, as
+// for any program whose output is its answer.
+TEST(VelmoraStart, AnAnswerThatCannotBeWrittenFailsWithTheReason) {
+  struct Case {
+    std::string name, redirect, reason;
+  };
+  const Case cases[] = {{"full disk", ">/dev/full", "No space left on device"},
+                        {"closed output", ">&-", "Bad file descriptor"}};
+  for (const auto& c : cases) {
+    for (const char* argument : {"--version", "--help"}) {
+      SCOPED_TRACE(c.name + " " + argument);
+      // The program comes in as $0, never as part of the command text.
+      ChildProcess velmora(
+          {"/bin/sh", "-c", "exec \"$0\" " + std::string(argument) + " " + c.redirect, VELMORA_EXECUTABLE});
+      EXPECT_EQ(velmora.waitForExit(std::chrono::seconds(10)), 1);
+      EXPECT_EQ(velmora.standardError(), "velmora: write error: " + c.reason + "\n");
+    }
+  }
+}
+
 // A terminal of a type nobody knows cannot show the bar; Velmora then says
 // which and what to do, waits for a tray host as without a terminal, and still
 // ends in order.

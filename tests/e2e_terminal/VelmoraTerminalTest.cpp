@@ -162,6 +162,7 @@ TEST_F(VelmoraInTerminal, TerminalIsUsableAfterEveryWayOut) {
       {"Quit Velmora", [&] { pick(-1); }},
       {"SIGTERM", [&] { ::kill(pid, SIGTERM); }},
       {"Ctrl-C", [&] { tmux->sendKeys({"C-c"}); }},
+      {"Ctrl-\\", [&] { tmux->sendKeys({"C-\\"}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +171,7 @@ TEST_F(VelmoraInTerminal, TerminalIsUsableAfterEveryWayOut) {
     ASSERT_TRUE(tmux->waitForText("ended-0")) << tmux->capture();
     EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }, std::chrono::seconds(10)));
     EXPECT_EQ(lines(tmux->capture())[0].find("CPU"), std::string::npos) << "the bar's screen is gone";
+    EXPECT_EQ(tmux->display("#{alternate_on} #{mouse_any_flag}"), "0 0") << "no alternate screen, no mouse reports";
     tmux->typeText("clear; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' +; echo");
     tmux->sendKeys({"Enter"});
     EXPECT_TRUE(tmux->waitForText("icanon+echo+")) << tmux->capture();

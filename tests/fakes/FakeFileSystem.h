@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/services/FileSystem.h"
 
@@ -18,10 +19,13 @@ class FakeFileSystem : public platform::FileSystem {
   std::string homeDirectory() override { return home; }
   std::optional<platform::FileSystemAttributes> attributesOfFileSystem(const std::string& path) override {
     queriedPaths.push_back(path);
-    auto answer = answers.front();
+    last = answers.front();
     if (answers.size() > 1) answers.pop_front();
-    return answer;
+    return last;
   }
+  std::optional<platform::FileSystemAttributes> lastAttributes() const override { return last; }
+
+  std::optional<platform::FileSystemAttributes> last;
 };
 
 }  // namespace velmora::fakes

@@ -17,8 +17,8 @@ using Answer = std::optional<platform::FileSystemAttributes>;
 
 struct DiskCase {
   std::string name;
-  std::vector<Answer> answers;  // the total-size query's, then the free-size query's
-  float expected;               // NaN for "no figure"
+  Answer answer;   // the volume's, for the one query of a reading
+  float expected;  // NaN for "no figure"
 };
 
 class DiskUsageFractionTest : public ::testing::TestWithParam<DiskCase> {};
@@ -27,15 +27,15 @@ TEST_P(DiskUsageFractionTest, PublishesTheUsedShareOfTheHomeVolume) {
   const auto& c = GetParam();
   testing::SamplerTestBed bed;
   bed.fileSystem.home = "/home/ada";
-  bed.fileSystem.answers.assign(c.answers.begin(), c.answers.end());
+  bed.fileSystem.answers = {c.answer};
   DiskUsage::create(bed.services());
 
   if (std::isnan(c.expected))
     EXPECT_TRUE(std::isnan(bed.store.diskUsage.value()));
   else
     EXPECT_FLOAT_EQ(bed.store.diskUsage.value(), c.expected);
-  // Two queries of their own, both for the home folder; failures are silent.
-  EXPECT_EQ(bed.fileSystem.queriedPaths, (std::vector<std::string>{"/home/ada", "/home/ada"}));
+  // One query, total and free size together, for the home folder; failures are silent.
+  EXPECT_EQ(bed.fileSystem.queriedPaths, (std::vector<std::string>{"/home/ada"}));
   EXPECT_TRUE(bed.console.lines.empty());
   EXPECT_TRUE(bed.defaults.values.empty());
 }
@@ -45,23 +45,33 @@ const float nan = std::nanf("");
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, DiskUsageFractionTest,
-    ::testing::Values(DiskCase{"QuarterFree", {Attrs{1000, 250}}, 0.75f},
-                      DiskCase{"AllFree", {Attrs{1000, 1000}}, 0.0f}, DiskCase{"NoneFree", {Attrs{1000, 0}}, 1.0f},
-                      DiskCase{"BeyondThirtyTwoBits", {Attrs{8'000'000'000'000, 2'000'000'000'000}}, 0.75f},
-                      DiskCase{"OnlyTheFreeQueryFails", {Attrs{1000, 250}, std::nullopt}, 1.0f},
-                      DiskCase{"OnlyTheTotalQueryFails", {std::nullopt, Attrs{1000, 250}}, nan},
-                      DiskCase{"BothQueriesFail", {std::nullopt}, nan}),
+    ::testing::Values(DiskCase{"QuarterFree", Attrs{1000, 250}, 0.75f}, DiskCase{"AllFree", Attrs{1000, 1000}, 0.0f},
+                      DiskCase{"NoneFree", Attrs{1000, 0}, 1.0f},
+                      DiskCase{"BeyondThirtyTwoBits", Attrs{8'000'000'000'000, 2'000'000'000'000}, 0.75f},
+                      DiskCase{"Unreadable", std::nullopt, nan}, DiskCase{"NoSize", Attrs{0, 0}, nan},
+                      // More free than the volume holds cannot be: no figure, never a negative one.
+                      DiskCase{"FreeBeyondTheTotal", Attrs{1000, 696090}, nan},
+                      DiskCase{"TwiceTheTotalFree", Attrs{1000, 2000}, nan},
+                      DiskCase{"NegativeFree", Attrs{1000, -1}, nan}, DiskCase{"NegativeSize", Attrs{-1000, 0}, nan}),
     testing::caseName);
 
-TEST(DiskUsageTest, SizeQueriesAnswerZeroWhenUnreadable) {
+// Each reading is one query, every 30 seconds and no more, however often the
+// other figures change: on a network home a query may hold the loop for seconds.
+TEST(DiskUsageTest, QueriesTheVolumeOnceAReadingEveryThirtySeconds) {
   testing::SamplerTestBed bed;
-  bed.fileSystem.answers = {std::nullopt, Attrs{1000, 250}, Attrs{1000, 250}};
-  auto sampler = DiskUsage::create(bed.services());
-  EXPECT_EQ(sampler->totalDiskSpace(), 1000);
-  EXPECT_EQ(sampler->freeDiskSpace(), 250);
-  bed.fileSystem.answers = {std::nullopt};
-  EXPECT_EQ(sampler->totalDiskSpace(), 0);
-  EXPECT_EQ(sampler->freeDiskSpace(), 0);
+  bed.fileSystem.answers = {Attrs{1000, 250}, Attrs{1000, 500}};
+  DiskUsage::create(bed.services());
+  EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 1u);
+  bed.loop.advance(std::chrono::milliseconds(29999));
+  EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 1u);
+  bed.loop.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 2u);
+  EXPECT_FLOAT_EQ(bed.store.diskUsage.value(), 0.5f);
+  // Others read the same reading without a query of their own.
+  ASSERT_TRUE(bed.fileSystem.lastAttributes());
+  EXPECT_EQ(bed.fileSystem.lastAttributes()->freeSize, 500);
+  bed.loop.advance(std::chrono::minutes(10));
+  EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 2u + 20u);
 }
 
 }  // namespace

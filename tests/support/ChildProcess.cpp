@@ -27,13 +27,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   outPath_ = stem + ".out";
   errPath_ = stem + ".err";
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (auto& extra : extraEnv) {
-    const auto name = extra.substr(0, extra.find('=') + 1);
-    std::erase_if(env, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
-    env.push_back(extra);
-  }
+  std::vector<std::string> env = environmentWith(extraEnv);
   std::vector<char*> cargv, cenv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -95,6 +89,17 @@ void ChildProcess::signal(int sig) {
 
 std::string ChildProcess::standardOutput() const { return velmora::testing::fileText(outPath_); }
 std::string ChildProcess::standardError() const { return velmora::testing::fileText(errPath_); }
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const auto& extra : extraEnv) {
+    const auto name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+    env.push_back(extra);
+  }
+  return env;
+}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -40,6 +40,10 @@ class ChildProcess {
   std::filesystem::path errPath_;
 };
 
+// This process's environment with `extraEnv` entries ("NAME=value") put in
+// place of those of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv);
+
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

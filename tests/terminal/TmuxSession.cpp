@@ -75,6 +75,8 @@ void TmuxSession::resize(int columns, int rows) {
   tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+std::string TmuxSession::display(const std::string& format) { return tmux({"display-message", "-p", format}); }
+
 bool TmuxSession::waitFor(const std::function<bool(const std::string&)>& condition, std::chrono::milliseconds timeout,
                           bool escapes) {
   return waitUntil([&] { return condition(capture(escapes)); }, timeout);

@@ -37,6 +37,8 @@ class TmuxSession {
   // 32 motion, 64 wheel), `release` for the SGR form's release.
   static std::string mouseReport(MouseForm form, int button, int row, int column, bool release = false);
   void resize(int columns, int rows);
+  // A tmux format of the window, such as "#{alternate_on} #{mouse_any_flag}".
+  std::string display(const std::string& format);
   // Polls the window's text until `condition` holds (up to `timeout`).
   bool waitFor(const std::function<bool(const std::string&)>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10), bool escapes = false);

@@ -73,7 +73,7 @@ TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
 
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
   EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(nullptr));
-  tray::TrayStatusBar offline(nullptr, bundle);
+  tray::TrayStatusBar offline(nullptr, bundle, fileSystem);
   TrayModel offlineModel(offline.statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   offlineModel.menu->items()[1]->perform();
   EXPECT_EQ(offlineModel.item->length(), 56);
@@ -116,6 +116,30 @@ TEST_F(TrayItem, TheToolTipListsEveryFigureWithItsDetailsAndHiddenOnesToo) {
   EXPECT_EQ(none.title, "Velmora");
   ASSERT_TRUE(std::regex_match(none.description, lines, toolTipBody)) << none.description;
   EXPECT_EQ(lines[3], " (hidden)");
+}
+
+// A home volume may take seconds to answer (NFS, SSHFS): the tool tip tells
+// the disk figure's own reading and never queries the volume itself, however
+// often the figures change.
+TEST_F(TrayItem, TheToolTipTellsTheDiskFiguresReadingWithoutReadingTheVolume) {
+  makeTray();
+  for (int i = 0; i < 50; ++i) {
+    model->widgets[i % 2].value->setStringValue(std::to_string(i) + "%");
+    settle();
+  }
+  constexpr std::int64_t gib = std::int64_t{1} << 30;
+  fileSystem.last = platform::FileSystemAttributes{100 * gib, 25 * gib};
+  model->widgets[2].value->setStringValue("75%");
+  settle();
+  EXPECT_TRUE(fileSystem.queriedPaths.empty()) << fileSystem.queriedPaths.size() << " queries";
+  const std::string body = host->toolTip(service).description;
+  EXPECT_NE(body.find("Disk 75% of home used \u00b7 75.0 GiB of 100.0 GiB"), std::string::npos) << body;
+  // Before the first reading, or after a failed one, nothing is claimed.
+  fileSystem.last.reset();
+  model->widgets[2].value->setStringValue("--");
+  settle();
+  EXPECT_NE(host->toolTip(service).description.find("Disk -- of home used"), std::string::npos);
+  EXPECT_EQ(host->toolTip(service).description.find("GiB,"), std::string::npos);
 }
 
 TEST_F(TrayItem, IdIsNeverEmpty) {

@@ -102,6 +102,13 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   facts.diskFree = static_cast<std::int64_t>(120 * gib + gib / 4);
   tray::MachineFacts oneCpu;
   oneCpu.cpuCount = 1;
+  // Readings that cannot be: more memory available than there is, more free
+  // space than the volume holds. The tool tip claims nothing of them.
+  tray::MachineFacts impossible;
+  impossible.memoryTotal = gib;
+  impossible.memoryAvailable = 8 * gib;
+  impossible.diskSize = 1000;
+  impossible.diskFree = 696090;
   struct Case {
     const char* what;
     bool hidden[3];
@@ -124,6 +131,11 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
        "CPU 12% of 8 CPUs\n"
        "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available (hidden)\n"
        "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
+      {"impossible readings",
+       {false, false, false},
+       &impossible,
+       "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
+       "CPU 12%\nMemory 64% used, all but inactive pages\nDisk 93% of home used"},
       {"nothing read",
        {true, true, true},
        &oneCpu,

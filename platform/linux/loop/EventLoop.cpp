@@ -19,6 +19,10 @@ using Microseconds = std::chrono::microseconds;
 // samplers' one-second timers wake the process once a second, not once per timer.
 constexpr std::uint64_t timerAccuracyUsec = 5000;
 
+// The signals that ask the program to end. Ctrl-\ (SIGQUIT) is one: its default,
+// a core dump, would leave a full-screen terminal as the program had set it.
+constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGQUIT};
+
 [[noreturn]] void fail(const char* what, int negativeErrno) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(-negativeErrno));
 }
@@ -100,7 +104,7 @@ EventLoop::EventLoop() {
   int r = sd_event_default(&event);
   if (r < 0) fail("sd_event_default", r);
   event_.reset(event);
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : terminationSignals) {
     sd_event_source* source = nullptr;
     // On failure the sources added so far and the loop are released with the members.
     r = sd_event_add_signal(event, &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
@@ -117,7 +121,7 @@ EventLoop::~EventLoop() {
   // default handling is back.
   sigset_t termination;
   sigemptyset(&termination);
-  for (int sig : {SIGINT, SIGTERM}) sigaddset(&termination, sig);
+  for (int sig : terminationSignals) sigaddset(&termination, sig);
   const timespec noWait{};
   while (sigtimedwait(&termination, nullptr, &noWait) > 0) {
   }

@@ -13,8 +13,8 @@
 namespace velmora::linux_platform {
 
 // The program's main loop on the thread's default sd-event loop, which the bus and
-// the terminal input attach to as well. SIGINT and SIGTERM are taken off the
-// process's default handling and delivered here; by default they end the loop.
+// the terminal input attach to as well. SIGINT, SIGTERM and SIGQUIT are taken off
+// the process's default handling and delivered here; by default they end the loop.
 class EventLoop : public platform::RunLoop {
  public:
   // Throws std::runtime_error when the loop or its signal sources cannot be had.
@@ -29,7 +29,7 @@ class EventLoop : public platform::RunLoop {
   int run() override;
   void stop(int status) override;
 
-  // Replaces what SIGINT and SIGTERM do; an empty action restores the default,
+  // Replaces what SIGINT, SIGTERM and SIGQUIT do; an empty action restores the default,
   // ending the loop with status 0.
   void onTerminationSignal(std::function<void()> action);
 

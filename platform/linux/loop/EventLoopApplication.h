@@ -5,7 +5,7 @@
 
 namespace velmora::linux_platform {
 
-// The running application on the main event loop. SIGINT and SIGTERM end it the
+// The running application on the main event loop. SIGINT, SIGTERM and SIGQUIT end it the
 // same way as terminate(), so the delegate hears of every orderly end.
 class EventLoopApplication : public platform::Application {
  public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
@@ -52,7 +53,7 @@ void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answer
   const int r = sd_bus_call_method_async(bus_, &slot, portalName, portalPath, settingsInterface, method, answered, this,
                                          "ss", appearanceNamespace, colorSchemeKey);
   if (r < 0)
-    platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
+    linux_platform::reportBusErrno(bus_, r, "cannot ask the desktop for its light or dark preference");
   else
     pendingCall_.reset(slot);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/files/TextFile.h"
 #include "platform/services/ErrorReport.h"
@@ -80,7 +81,7 @@ std::vector<std::string> HostShapeProbe::trayPrograms() {
   const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "ListNames", nullptr, &raw, "");
   if (r < 0) {
-    platform::reportErrno(r, "cannot list the panels on the session bus");
+    linux_platform::reportBusErrno(bus_, r, "cannot list the panels on the session bus");
     return programs;
   }
   linux_platform::BusMessage reply(raw);

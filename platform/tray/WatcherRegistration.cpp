@@ -1,5 +1,6 @@
 #include "platform/tray/WatcherRegistration.h"
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/TrayHostProbe.h"
@@ -42,7 +43,7 @@ void WatcherRegistration::registerItem() {
                                          statusNotifierWatcher, "RegisterStatusNotifierItem",
                                          &WatcherRegistration::registered, this, "s", service_.c_str());
   if (r < 0)
-    platform::reportErrno(r, "cannot register the tray item with the watcher");
+    linux_platform::reportBusErrno(bus_, r, "cannot register the tray item with the watcher");
   else
     pendingCall_.reset(slot);
 }

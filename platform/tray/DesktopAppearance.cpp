@@ -30,7 +30,7 @@ DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::A
     sd_bus_slot* slot = nullptr;
     const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), handler, nullptr, this);
     if (r < 0)
-      platform::reportErrno(r, "cannot follow the desktop's light or dark preference");
+      linux_platform::reportBusErrno(bus_, r, "cannot follow the desktop's light or dark preference");
     else
       kept.reset(slot);
   };

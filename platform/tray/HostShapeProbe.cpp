@@ -52,7 +52,7 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> chang
     sd_bus_slot* slot = nullptr;
     const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this);
     if (r < 0)
-      platform::reportErrno(r, "cannot follow which panel shows the tray");
+      linux_platform::reportBusErrno(bus_, r, "cannot follow which panel shows the tray");
     else
       matches_[i].reset(slot);
   }

@@ -117,7 +117,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
   }
   slot_.reset(slot);
   if (const int r = sd_bus_request_name(bus_, busName_.c_str(), 0); r < 0) {
-    platform::reportErrno(r, "cannot take the name " + busName_ + " on the session bus");
+    linux_platform::reportBusErrno(bus_, r, "cannot take the name " + busName_ + " on the session bus");
     slot_.reset();
     return;
   }

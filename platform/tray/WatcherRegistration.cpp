@@ -16,7 +16,8 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
   if (const int r =
           sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this);
       r < 0)
-    platform::reportErrno(r, "cannot follow the tray watcher; a panel started later will not show the item");
+    linux_platform::reportBusErrno(bus_, r,
+                                   "cannot follow the tray watcher; a panel started later will not show the item");
   else
     match_.reset(slot);
   registerItem();

@@ -1,7 +1,7 @@
 #include "platform/linux/bus/NameOwnerWatch.h"
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
-#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -13,7 +13,7 @@ NameOwnerWatch::NameOwnerWatch(sd_bus* bus, const std::string& name, std::functi
   // Asynchronous: the bus takes the match in order with later calls, and nothing waits.
   const int r = sd_bus_add_match_async(bus, &slot, match.c_str(), &NameOwnerWatch::ownerChanged, nullptr, this);
   if (r < 0)
-    platform::reportErrno(r, "cannot follow the owner of " + name + " on the session bus");
+    reportBusErrno(bus, r, "cannot follow the owner of " + name + " on the session bus");
   else
     match_.reset(slot);
 }

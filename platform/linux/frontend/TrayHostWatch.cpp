@@ -20,10 +20,16 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
   const int r =
       sd_bus_match_signal_async(bus_, &slot, nullptr, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local",
                                 "Disconnected", &TrayHostWatch::disconnected, nullptr, this);
-  if (r < 0)
-    platform::reportErrno(r, "cannot follow the session bus connection");
-  else
+  if (r >= 0) {
     disconnectMatch_.reset(slot);
+  } else if (sd_bus_is_open(bus_) > 0) {
+    platform::reportErrno(r, "cannot follow the session bus connection");
+  } else {
+    // Gone already, while the program started: said and ended as soon as the loop runs.
+    sd_event_source* gone = nullptr;
+    if (sd_event_add_defer(event, &gone, &TrayHostWatch::goneAtStart, this) >= 0) busGoneAtStart_.reset(gone);
+    return;
+  }
   if (hostPresent) return;
 
   // The advice first: a desktop's log or a narrow terminal may show only the start.
@@ -40,10 +46,19 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
 }
 
 int TrayHostWatch::disconnected(sd_bus_message*, void* userdata, sd_bus_error*) {
-  auto& watch = *static_cast<TrayHostWatch*>(userdata);
-  platform::reportError("the session bus went away, so no tray can show the figures any more; ending");
-  if (watch.busGone_) watch.busGone_();
+  static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
   return 0;
+}
+
+int TrayHostWatch::goneAtStart(sd_event_source*, void* userdata) {
+  static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
+  return 0;
+}
+
+void TrayHostWatch::endWithTheBus() {
+  busGoneAtStart_.reset();
+  platform::reportError("the session bus went away, so no tray can show the figures any more; ending");
+  if (busGone_) busGone_();
 }
 
 void TrayHostWatch::hostOwnerChanged(bool owned) {

@@ -37,6 +37,8 @@ class TrayHostWatch {
 
  private:
   static int disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
+  static int goneAtStart(sd_event_source* source, void* userdata);
+  void endWithTheBus();
   static int stillWaiting(sd_event_source* source, std::uint64_t usec, void* userdata);
   static int hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
   static int hostStayedAway(sd_event_source* source, std::uint64_t usec, void* userdata);
@@ -51,6 +53,7 @@ class TrayHostWatch {
   BusSlot hostQuery_;
   EventSource notificationTimer_;
   EventSource hostGoneTimer_;
+  EventSource busGoneAtStart_;
 };
 
 }  // namespace velmora::linux_platform

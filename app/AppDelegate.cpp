@@ -38,8 +38,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (launcherFound) {
     const auto mainAppBundleId = services_.mainBundle.bundleIdentifier();
     if (!mainAppBundleId) {
-      launchFailure_ = "the bundle " + services_.mainBundle.bundlePath().string() +
-                       " has no identifier, so the login launcher cannot be told to quit";
+      launchFailure_ = "Velmora's folder " + services_.mainBundle.bundlePath().string() +
+                       " no longer names the program's identifier, so the login launcher cannot be told to quit";
       services_.application.terminate();
       return;
     }

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
@@ -14,11 +16,14 @@
 #include "platform/linux/bus/SessionBus.h"
 #include "platform/linux/frontend/FrontEndChoice.h"
 #include "platform/linux/frontend/TrayHostWatch.h"
+#include "platform/linux/frontend/WaitingAdvice.h"
 #include "platform/linux/host/ProcHostCounters.h"
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "platform/linux/host/StdoutConsole.h"
 #include "platform/linux/loop/EventLoop.h"
 #include "platform/linux/loop/EventLoopApplication.h"
+#include "platform/linux/session/BundleInfo.h"
+#include "platform/linux/session/InstanceLock.h"
 #include "platform/linux/session/LinuxBundle.h"
 #include "platform/linux/session/XdgLoginItems.h"
 #include "platform/linux/settings/KeyFilePath.h"
@@ -36,6 +41,17 @@ using namespace velmora::tray;
 using namespace velmora::terminal;
 
 namespace {
+
+// Why the program cannot tell who it is: it runs outside the folder it was
+// built or installed in (a copied executable, say), which holds that.
+std::string outsideItsFolder(const LinuxBundle& bundle) {
+  const auto executable = LinuxBundle::runningExecutable();
+  if (executable.empty()) return "cannot find its own program file in /proc/self/exe, so not its folder either";
+  const auto info = BundleInfo::infoFileOf(bundle.bundlePath());
+  std::error_code ec;
+  return executable.string() + " must run from its installed folder, Velmora.app/Contents/MacOS: " + info.string() +
+         (std::filesystem::exists(info, ec) ? " names no program identifier" : " is missing");
+}
 
 // The tray from its module in the bundle, or null after one line on why not.
 std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::Bundle& bundle,
@@ -104,12 +120,16 @@ int main(int argc, char* argv[]) {
   const LinuxBundle bundle = LinuxBundle::mainBundle();
   const auto identifier = bundle.bundleIdentifier();
   if (!identifier) {
-    platform::reportError("the bundle " + bundle.bundlePath().string() + " has no identifier in its info file");
+    platform::reportError(outsideItsFolder(bundle));
     return 1;
   }
-  // The identifier as a bus name is how the launcher and a second Velmora see this one.
-  if (bus.requestName(*identifier) == SessionBus::NameRequest::AlreadyOwned) {
-    std::fputs("Velmora is already running.\n", stderr);
+  // One Velmora per user: the lock holds in sessions without a bus too, and the
+  // identifier as a bus name is how the launcher sees this one. Either taken
+  // means one runs; the name is not asked for while another holds the lock.
+  const InstanceLock lock(*identifier);
+  if (lock.state() == InstanceLock::State::HeldElsewhere ||
+      bus.requestName(*identifier) == SessionBus::NameRequest::AlreadyOwned) {
+    std::fputs(alreadyRunningLine(bus.get(), *identifier).c_str(), stderr);
     return 0;
   }
   // Read by the store for the rest of the process, so it lives as long.

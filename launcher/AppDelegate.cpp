@@ -32,7 +32,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Nothing to start and so nobody to wait for: stop now instead of waiting forever.
   const auto executable = mainProgramPath(bundle_.bundlePath().string());
   if (!executable) {
-    stop(1, "the launcher at " + bundle_.bundlePath().string() + " is not inside a bundle; not starting Velmora");
+    stop(1,
+         "the launcher at " + bundle_.bundlePath().string() + " is not inside Velmora's folder; not starting Velmora");
     return;
   }
   // A launcher copied out of its bundle would start whatever lies at ../../../MacOS
@@ -40,7 +41,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   const auto mainBundlePath = std::filesystem::path(*executable).parent_path().parent_path().parent_path();
   const auto mainBundle = bundleAt_(mainBundlePath);
   if (!mainBundle || mainBundle->bundleIdentifier() != mainAppBundleId()) {
-    stop(1, mainBundlePath.string() + " is not Velmora's bundle (its info file does not name " + mainAppBundleId() +
+    stop(1, mainBundlePath.string() + " is not Velmora's folder (it does not name the program " + mainAppBundleId() +
                 "); not starting it");
     return;
   }

@@ -43,7 +43,7 @@ std::string TerminalCheck::problem() const {
     case State::Usable: return "the terminal can show the bar";
     case State::NotATerminal: return "standard output is not a terminal";
     case State::TermUnset: return "TERM is not set";
-    case State::TermDumb: return "TERM=dumb cannot draw the terminal bar";
+    case State::TermDumb: return "TERM=dumb cannot place the cursor";
     case State::TermUnknown: return "TERM=" + term + " is unknown to terminfo";
     case State::CannotPlaceCursor: return "TERM=" + term + " cannot place the cursor";
   }

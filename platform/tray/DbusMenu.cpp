@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
 
@@ -325,7 +326,7 @@ void DbusMenu::publishLayout() {
   ++revision_;
   if (!slot_) return;
   if (const int r = sd_bus_emit_signal(bus_, objectPath, menuInterface, "LayoutUpdated", "ui", revision_, 0); r < 0)
-    platform::reportErrno(r, "cannot tell the panel that the tray menu changed");
+    linux_platform::reportBusErrno(bus_, r, "cannot tell the panel that the tray menu changed");
 }
 
 int DbusMenu::appendChanges(sd_bus_message* signal, const std::vector<ItemChange>& changes) {

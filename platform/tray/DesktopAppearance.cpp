@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/ServiceCall.h"
-#include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
 
@@ -31,7 +31,7 @@ DesktopAppearance::DesktopAppearance(sd_bus* bus, std::function<void(platform::A
   if (const int r =
           sd_bus_add_match_async(bus_, &slot, settingMatch.c_str(), &DesktopAppearance::settingChanged, nullptr, this);
       r < 0)
-    platform::reportErrno(r, "cannot follow the desktop's light or dark preference");
+    linux_platform::reportBusErrno(bus_, r, "cannot follow the desktop's light or dark preference");
   else
     settingMatch_.reset(slot);
 }
@@ -55,7 +55,7 @@ void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answer
   const int r = linux_platform::callRunningService(bus_, &slot, portalName, portalPath, settingsInterface, method,
                                                    answered, this, "ss", appearanceNamespace, colorSchemeKey);
   if (r < 0)
-    platform::reportErrno(r, "cannot ask the desktop for its light or dark preference");
+    linux_platform::reportBusErrno(bus_, r, "cannot ask the desktop for its light or dark preference");
   else
     pendingCall_.reset(slot);
 }

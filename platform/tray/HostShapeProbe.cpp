@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/files/TextFile.h"
 #include "platform/services/ErrorReport.h"
@@ -51,7 +52,7 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> chang
     sd_bus_slot* slot = nullptr;
     const int r = sd_bus_add_match_async(bus_, &slot, match.c_str(), &HostShapeProbe::ownerChanged, nullptr, this);
     if (r < 0)
-      platform::reportErrno(r, "cannot follow which panel shows the tray");
+      linux_platform::reportBusErrno(bus_, r, "cannot follow which panel shows the tray");
     else
       matches_[i].reset(slot);
   }
@@ -79,7 +80,7 @@ std::vector<std::string> HostShapeProbe::trayPrograms() {
   const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "ListNames", nullptr, &raw, "");
   if (r < 0) {
-    platform::reportErrno(r, "cannot list the panels on the session bus");
+    linux_platform::reportBusErrno(bus_, r, "cannot list the panels on the session bus");
     return programs;
   }
   linux_platform::BusMessage reply(raw);

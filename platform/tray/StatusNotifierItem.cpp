@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/StatusText.h"
 
@@ -117,7 +118,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
   }
   slot_.reset(slot);
   if (const int r = sd_bus_request_name(bus_, busName_.c_str(), 0); r < 0) {
-    platform::reportErrno(r, "cannot take the name " + busName_ + " on the session bus");
+    linux_platform::reportBusErrno(bus_, r, "cannot take the name " + busName_ + " on the session bus");
     slot_.reset();
     return;
   }
@@ -143,7 +144,7 @@ void StatusNotifierItem::refresh() {
     if (exported_) {
       const int r = sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
                                        statusTextGuide(text_).c_str());
-      if (r < 0) platform::reportErrno(r, "cannot send the tray item's new label");
+      if (r < 0) linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
     }
   }
   ToolTipText toolTip = currentToolTip();
@@ -180,7 +181,7 @@ ToolTipText StatusNotifierItem::currentToolTip() {
 void StatusNotifierItem::emit(const char* signal) {
   if (!exported_) return;
   if (const int r = sd_bus_emit_signal(bus_, objectPath, itemInterface, signal, ""); r < 0)
-    platform::reportErrno(r, std::string("cannot send the tray item's ") + signal + " signal");
+    linux_platform::reportBusErrno(bus_, r, std::string("cannot send the tray item's ") + signal + " signal");
 }
 
 int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,

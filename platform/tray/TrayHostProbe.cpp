@@ -1,7 +1,7 @@
 #include "platform/tray/TrayHostProbe.h"
 
 #include "platform/linux/SdHandles.h"
-#include "platform/services/ErrorReport.h"
+#include "platform/linux/bus/BusFailure.h"
 
 namespace velmora::tray {
 
@@ -11,7 +11,7 @@ bool TrayHostProbe::watcherPresent(sd_bus* bus) {
   if (const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                        "NameHasOwner", nullptr, &reply, "s", statusNotifierWatcher);
       r < 0) {
-    platform::reportErrno(r, "cannot ask the session bus whether a tray host is running");
+    linux_platform::reportBusErrno(bus, r, "cannot ask the session bus whether a tray host is running");
     return false;
   }
   linux_platform::BusMessage owned(reply);

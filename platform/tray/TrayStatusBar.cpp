@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/tray/TrayHostProbe.h"
+
 namespace velmora::tray {
 
 namespace {
@@ -25,9 +27,8 @@ TrayStatusBar::~TrayStatusBar() = default;
 
 std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
-  const std::string busName =
-      "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(items_.size() + 1);
-  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_, busName, fileSystem_));
+  items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_,
+                                                        statusNotifierItemName(getpid(), items_.size() + 1), fileSystem_));
   return item;
 }
 

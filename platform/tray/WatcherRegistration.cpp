@@ -1,5 +1,6 @@
 #include "platform/tray/WatcherRegistration.h"
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/bus/ServiceCall.h"
 #include "platform/services/ErrorReport.h"
@@ -16,7 +17,8 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
   if (const int r =
           sd_bus_add_match_async(bus_, &slot, match.c_str(), &WatcherRegistration::ownerChanged, nullptr, this);
       r < 0)
-    platform::reportErrno(r, "cannot follow the tray watcher; a panel started later will not show the item");
+    linux_platform::reportBusErrno(bus_, r,
+                                   "cannot follow the tray watcher; a panel started later will not show the item");
   else
     match_.reset(slot);
   registerItem();
@@ -41,7 +43,7 @@ void WatcherRegistration::registerItem() {
                                                    statusNotifierWatcher, "RegisterStatusNotifierItem",
                                                    &WatcherRegistration::registered, this, "s", service_.c_str());
   if (r < 0)
-    platform::reportErrno(r, "cannot register the tray item with the watcher");
+    linux_platform::reportBusErrno(bus_, r, "cannot register the tray item with the watcher");
   else
     pendingCall_.reset(slot);
 }

@@ -254,8 +254,8 @@ struct EndCase {
 TEST_P(LoginFlowTest, ALauncherThatCouldNeverBeSentAwayEndsWithOneLine) {
   const std::vector<EndCase> cases = {
       {"CopiedBesideAnotherApplication", "[Bundle]\nIdentifier=org.other.App\nExecutable=Velmora\n", waitsUntilEnded,
-       true, 1, "is not Velmora's bundle", false, false},
-      {"CopiedWhereNoBundleIs", "", waitsUntilEnded, true, 1, "is not Velmora's bundle", false, false},
+       true, 1, "is not Velmora's folder", false, false},
+      {"CopiedWhereNoBundleIs", "", waitsUntilEnded, true, 1, "is not Velmora's folder", false, false},
       {"VelmoraMissing", velmoraInfo, nullptr, true, 1, "cannot start", false, false},
       {"NoSessionBus", velmoraInfo, waitsUntilEnded, false, 0, "no session bus", true, true},
       {"VelmoraEndsAtOnce", velmoraInfo, endsAtOnce, true, 1, "ended without telling the launcher", true, false},

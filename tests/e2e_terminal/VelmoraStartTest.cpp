@@ -17,24 +17,27 @@ using namespace velmora::testing;
 
 namespace {
 
-// A bundle Velmora cannot start from stops it at once, with one line on
-// standard error that names what is missing, and a failure status.
-TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
+// A folder Velmora cannot start from stops it at once, with one line on
+// standard error that names what is missing in words a user knows, and a
+// failure status.
+TEST(VelmoraStart, StopsWithOneLineWhenItsFolderIsIncomplete) {
   struct Case {
     std::filesystem::path removed;  // inside Contents
     std::string said;
   };
+  TempHome home;
   const Case cases[] = {
       {"Resources/StatusBarView.json", "StatusBarView.json"},
-      {"Info.ini", "has no identifier"},
+      {"Info.ini", "Velmora must run from its installed folder, Velmora.app/Contents/MacOS: " +
+                       (home.home() / "Velmora.app/Contents/Info.ini").string() + " is missing"},
   };
   const std::filesystem::path built =
       std::filesystem::path(VELMORA_EXECUTABLE).parent_path().parent_path().parent_path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.removed);
-    TempHome home;
     PrivateSessionBus bus;
     const auto bundle = home.home() / "Velmora.app";
+    std::filesystem::remove_all(bundle);
     std::filesystem::copy(built, bundle, std::filesystem::copy_options::recursive);
     std::filesystem::remove(bundle / "Contents" / c.removed);
 
@@ -43,8 +46,25 @@ TEST(VelmoraStart, StopsWithOneLineWhenItsBundleIsIncomplete) {
     const std::string said = velmora.standardError();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    for (const char* jargon : {"bundle", "info file"}) EXPECT_EQ(said.find(jargon), std::string::npos) << said;
     EXPECT_EQ(velmora.standardOutput(), "");
   }
+}
+
+// The program copied out of its folder cannot tell who it is: it says it must
+// run from its installed folder, naming itself and the file it did not find.
+TEST(VelmoraStart, ACopiedProgramSaysWhereItMustRunFrom) {
+  TempHome home;
+  PrivateSessionBus bus;
+  const auto copy = home.home() / "bin" / "velmora";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(VELMORA_EXECUTABLE, copy);
+  ChildProcess velmora({copy.string()});
+  EXPECT_EQ(velmora.waitForExit(std::chrono::seconds(10)), 1);
+  const auto infoFile = home.home().parent_path() / "Contents" / "Info.ini";
+  EXPECT_EQ(velmora.standardError(), "velmora: " + copy.string() +
+                                         " must run from its installed folder, Velmora.app/Contents/MacOS: " +
+                                         infoFile.string() + " is missing\n");
 }
 
 // Help, version and any other argument end Velmora at once, before it touches
@@ -104,30 +124,37 @@ TEST(VelmoraStart, AnAnswerThatCannotBeWrittenFailsWithTheReason) {
   }
 }
 
-// A terminal of a type nobody knows cannot show the bar; Velmora then says
-// which and what to do, waits for a tray host as without a terminal, and still
-// ends in order.
-TEST(VelmoraStart, UnknownTerminalTypeIsNamedWhileItWaitsForATray) {
-  TempHome home;
-  PrivateSessionBus bus;
-  const auto pidFile = home.home() / "velmora.pid";
-  TmuxSession tmux(home.home(), "env TERM=no-such-terminal sh -c 'echo $$ > " + pidFile.string() +
-                                    "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sh");
-  const pid_t pid = waitForPidFile(pidFile);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(tmux.waitForText("velmora: no StatusNotifierItem host")) << tmux.capture();
-  // Long enough for a first sample and a first redraw.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(processAlive(pid));
-  std::string screen = tmux.capture();
-  EXPECT_EQ(screen.find("CPU"), std::string::npos) << "no bar is drawn\n" << screen;
-  std::erase(screen, '\n');
-  EXPECT_EQ(screen.find("velmora: TERM=no-such-terminal is unknown to terminfo, so the terminal bar cannot be drawn"),
-            0u)
-      << screen;
-  ::kill(pid, SIGTERM);
-  EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
-  endProcess(pid);
+// A terminal that cannot draw the bar, of a type nobody knows or a dumb one;
+// Velmora then says which, once, and what to do, waits for a tray host as
+// without a terminal, and still ends in order.
+TEST(VelmoraStart, ATerminalThatCannotDrawIsNamedWhileItWaitsForATray) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no-such-terminal",
+       "velmora: TERM=no-such-terminal is unknown to terminfo, so the terminal bar cannot be drawn"},
+      {"dumb", "velmora: TERM=dumb cannot place the cursor, so the terminal bar cannot be drawn; set TERM"},
+  };
+  for (const auto& [term, said] : cases) {
+    SCOPED_TRACE(term);
+    TempHome home;
+    PrivateSessionBus bus;
+    const auto pidFile = home.home() / "velmora.pid";
+    TmuxSession tmux(home.home(), std::string("env TERM=") + term + " sh -c 'echo $$ > " + pidFile.string() +
+                                      "; exec " VELMORA_EXECUTABLE "'; echo ended-$?; exec sh");
+    const pid_t pid = waitForPidFile(pidFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(tmux.waitForText("velmora: to see the figures now")) << tmux.capture();
+    // Long enough for a first sample and a first redraw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(processAlive(pid));
+    std::string screen = tmux.capture();
+    EXPECT_EQ(screen.find("CPU"), std::string::npos) << "no bar is drawn\n" << screen;
+    std::erase(screen, '\n');
+    EXPECT_EQ(screen.find(said), 0u) << screen;
+    EXPECT_EQ(screen.find("terminal bar"), screen.rfind("terminal bar")) << "said once\n" << screen;
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(tmux.waitForText("ended-0")) << tmux.capture();
+    endProcess(pid);
+  }
 }
 
 }  // namespace

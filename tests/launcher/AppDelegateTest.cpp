@@ -183,7 +183,7 @@ TEST_P(LauncherBundleAroundTest, StartsNothingUnlessTheBundleAroundItIsVelmoras)
   const std::string said = launchAndListen();
   EXPECT_EQ(log.calls, (Calls{"runningApplications", "terminate"}));
   EXPECT_EQ(delegate->exitStatus(), 1);
-  EXPECT_EQ(said, "velmora: launcher: /opt/Velmora.app is not Velmora's bundle (its info file does not name " +
+  EXPECT_EQ(said, "velmora: launcher: /opt/Velmora.app is not Velmora's folder (it does not name the program " +
                       velmoraId + "); not starting it\n");
 }
 

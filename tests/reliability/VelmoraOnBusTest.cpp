@@ -143,8 +143,8 @@ TEST_F(VelmoraOnBus, EndsWithOneLineWhenTheBusGoesAway) {
   watcher.reset();
   bus->stop();
   EXPECT_EQ(velmora->waitForExit(5s), 1) << velmora->standardError();
-  const std::string said = velmora->standardError();
-  EXPECT_NE(said.find("velmora: the session bus went away"), std::string::npos) << said;
+  EXPECT_EQ(velmora->standardError(),
+            "velmora: the session bus went away, so no tray can show the figures any more; ending\n");
 
   bus.reset();
   bus = std::make_unique<PrivateSessionBus>();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/linux/SdHandles.h"
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/session/DetachedLaunch.h"
 #include "platform/services/ErrorReport.h"
 
@@ -38,7 +39,7 @@ std::vector<platform::RunningApplication> BusWorkspace::runningApplications() {
   int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
                              nullptr, &raw, "");
   if (r < 0) {
-    platform::reportErrno(r, "cannot list the names on the session bus");
+    reportBusErrno(bus, r, "cannot list the names on the session bus");
     return running;
   }
   const BusMessage reply(raw);

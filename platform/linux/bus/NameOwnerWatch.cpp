@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
-#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -15,7 +15,7 @@ NameOwnerWatch::NameOwnerWatch(sd_bus* bus, const std::string& name, std::functi
   // Asynchronous: the bus takes the match in order with later calls, and nothing waits.
   if (const int r = sd_bus_add_match_async(bus, &slot, match.c_str(), &NameOwnerWatch::ownerChanged, nullptr, this);
       r < 0) {
-    platform::reportErrno(r, "cannot follow the owner of " + name + " on the session bus");
+    reportBusErrno(bus, r, "cannot follow the owner of " + name + " on the session bus");
     return;
   }
   match_.reset(slot);
@@ -25,7 +25,7 @@ NameOwnerWatch::NameOwnerWatch(sd_bus* bus, const std::string& name, std::functi
           sd_bus_call_method_async(bus, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "GetNameOwner", &NameOwnerWatch::ownerAnswered, this, "s", name.c_str());
       r < 0)
-    platform::reportErrno(r, "cannot ask the session bus who owns " + name);
+    reportBusErrno(bus, r, "cannot ask the session bus who owns " + name);
   else
     ownerQuery_.reset(slot);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -57,7 +58,7 @@ SessionBus::NameRequest SessionBus::requestName(const std::string& bundleId) {
   const int r = sd_bus_request_name(bus_.get(), bundleId.c_str(), 0);
   if (r > 0 || r == -EALREADY) return NameRequest::Owned;
   if (r == -EEXIST) return NameRequest::AlreadyOwned;
-  platform::reportErrno(r, "cannot take the name " + bundleId + " on the session bus");
+  reportBusErrno(bus_.get(), r, "cannot take the name " + bundleId + " on the session bus");
   return NameRequest::NoBus;
 }
 

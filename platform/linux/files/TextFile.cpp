@@ -32,7 +32,8 @@ struct FileDescriptor {
   int release() { return std::exchange(fd, -1); }
 };
 
-// Makes the missing folders of `folder`, each readable by its owner only.
+}  // namespace
+
 std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> missing;
   struct stat info {};
@@ -45,6 +46,8 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
     if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return describe("make the folder", *it, errno);
   return std::nullopt;
 }
+
+namespace {
 
 // Follows the links in `path`'s place to the file they lead to, which need not
 // exist. A relative link is taken from the folder of the link itself, as the

@@ -25,6 +25,10 @@ inline constexpr std::size_t textFileSizeLimit = 1 << 20;
 // missing file is not an error.
 TextFileContent readTextFile(const std::filesystem::path& path);
 
+// Makes the missing folders of `folder`, each readable by its owner only.
+// Returns what failed, if anything.
+std::optional<std::string> makeFolders(const std::filesystem::path& folder);
+
 // Replaces `path` with `text` so that a crash or a failure at any moment leaves
 // either the old file or the new one, whole: a temp file in the same folder
 // (made 0600 whatever the umask), written, synced, renamed over `path`, then the

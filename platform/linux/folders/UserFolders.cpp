@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace velmora::linux_platform {
@@ -36,6 +37,13 @@ std::optional<std::filesystem::path> configFolder() {
   auto home = homeFolder();
   if (!home) return std::nullopt;
   return *home / ".config";
+}
+
+std::optional<std::filesystem::path> runtimeFolder() {
+  auto folder = absolute(std::getenv("XDG_RUNTIME_DIR"));
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) return std::nullopt;
+  return folder;
 }
 
 }  // namespace velmora::linux_platform

@@ -16,4 +16,9 @@ std::optional<std::filesystem::path> homeFolder();
 // <home folder>/.config; nothing without a home folder.
 std::optional<std::filesystem::path> configFolder();
 
+// The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute path to a
+// folder that exists (the session makes it; programs never do); nothing
+// otherwise.
+std::optional<std::filesystem::path> runtimeFolder();
+
 }  // namespace velmora::linux_platform

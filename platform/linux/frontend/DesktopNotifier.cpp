@@ -1,7 +1,7 @@
 #include "platform/linux/frontend/DesktopNotifier.h"
 
+#include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/ServiceCall.h"
-#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -15,7 +15,7 @@ void DesktopNotifier::notifyIfServed(std::string summary, std::string body) {
       sd_bus_call_method_async(bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "NameHasOwner", &DesktopNotifier::serverAnswered, this, "s", serverName);
   if (r < 0)
-    platform::reportErrno(r, "cannot ask the session bus for a notification server");
+    reportBusErrno(bus_, r, "cannot ask the session bus for a notification server");
   else
     pendingCall_.reset(slot);
 }
@@ -37,16 +37,17 @@ void DesktopNotifier::notify() {
                                    &DesktopNotifier::notified, this, "susssasa{sv}i", "Velmora", 0u, "",
                                    summary_.c_str(), body_.c_str(), 0, 0, -1);
   if (r < 0)
-    platform::reportErrno(r, "cannot send a desktop notification");
+    reportBusErrno(bus_, r, "cannot send a desktop notification");
   else
     pendingCall_.reset(slot);
 }
 
 int DesktopNotifier::notified(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  static_cast<DesktopNotifier*>(userdata)->pendingCall_.reset();
+  auto& notifier = *static_cast<DesktopNotifier*>(userdata);
+  notifier.pendingCall_.reset();
   if (const sd_bus_error* error = sd_bus_message_get_error(reply))
-    platform::reportError(std::string("the desktop notification was refused: ") +
-                          (error->message ? error->message : error->name));
+    reportBusError(notifier.bus_, std::string("the desktop notification was refused: ") +
+                                      (error->message ? error->message : error->name));
   return 0;
 }
 

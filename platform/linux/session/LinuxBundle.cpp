@@ -10,11 +10,16 @@ namespace velmora::linux_platform {
 LinuxBundle::LinuxBundle(std::filesystem::path bundlePath) : path_(std::move(bundlePath)) {}
 
 LinuxBundle LinuxBundle::mainBundle() {
-  std::error_code ec;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto executable = runningExecutable();
   // Without /proc the bundle is unknown; an empty path has no info file, so no identifier.
-  if (ec) return LinuxBundle({});
+  if (executable.empty()) return LinuxBundle({});
   return LinuxBundle(executable.parent_path().parent_path().parent_path());
+}
+
+std::filesystem::path LinuxBundle::runningExecutable() {
+  std::error_code ec;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : executable;
 }
 
 std::optional<std::string> LinuxBundle::bundleIdentifier() const {

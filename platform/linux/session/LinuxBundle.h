@@ -15,6 +15,8 @@ class LinuxBundle : public platform::Bundle {
   explicit LinuxBundle(std::filesystem::path bundlePath);
   // The bundle of the running executable, <bundle>/Contents/MacOS/<name>.
   static LinuxBundle mainBundle();
+  // The running executable's path; empty when /proc cannot tell.
+  static std::filesystem::path runningExecutable();
 
   std::filesystem::path bundlePath() const override { return path_; }
   std::optional<std::string> bundleIdentifier() const override;

@@ -7,16 +7,12 @@
 
 namespace velmora::linux_platform {
 
-namespace {
-
 bool isPlainIdentifier(std::string_view identifier) {
   const auto allowed = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
   };
   return !identifier.empty() && identifier.front() != '.' && std::all_of(identifier.begin(), identifier.end(), allowed);
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> keyFilePath(std::string_view identifier) {
   if (!isPlainIdentifier(identifier)) return std::nullopt;

@@ -1,0 +1,95 @@
+#include "platform/linux/session/InstanceLock.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentVariable.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora::linux_platform {
+namespace {
+
+using State = InstanceLock::State;
+constexpr const char* identifier = "org.velmora.LockTest";
+
+// Whether another process finds the lock file free: `flock -n` takes it at once or gives up.
+bool freeForAnotherProcess(const std::filesystem::path& lock) {
+  testing::ChildProcess flock({"/usr/bin/flock", "--nonblock", lock.string(), "/bin/true"});
+  return flock.waitForExit(std::chrono::seconds(10)) == 0;
+}
+
+// Where the lock lies, by the session's folders; nothing: where none can be.
+struct FolderCase {
+  const char* name;
+  std::optional<std::string> runtime;  // XDG_RUNTIME_DIR below the home, or unset
+  const char* lockFolder;              // below the home
+};
+
+class InstanceLockFolderTest : public ::testing::TestWithParam<FolderCase> {
+ protected:
+  testing::TempHome home;
+};
+
+TEST_P(InstanceLockFolderTest, OneHolderAtATimeInTheSessionsFolder) {
+  const auto& c = GetParam();
+  std::filesystem::remove_all(home.configHome());
+  const auto runtime = c.runtime ? std::optional(home.home() / *c.runtime) : std::nullopt;
+  testing::EnvironmentVariable variable("XDG_RUNTIME_DIR", runtime ? runtime->c_str() : nullptr);
+  const auto lock = home.home() / c.lockFolder / (std::string(identifier) + ".lock");
+
+  std::optional<InstanceLock> first(std::in_place, identifier);
+  ASSERT_EQ(first->state(), State::Held);
+  ASSERT_TRUE(std::filesystem::exists(lock)) << lock;
+  struct stat info {};
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(InstanceLock(identifier).state(), State::HeldElsewhere);
+  EXPECT_FALSE(freeForAnotherProcess(lock));
+
+  first.reset();
+  EXPECT_TRUE(freeForAnotherProcess(lock));
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstanceLockFolderTest,
+                         ::testing::Values(FolderCase{"RuntimeFolder", "runtime", "runtime"},
+                                           FolderCase{"NoRuntimeFolder", std::nullopt, ".config"},
+                                           FolderCase{"RuntimeFolderMissing", "no-such-folder", ".config"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program this one starts must not keep the lock once this one has let go.
+TEST(InstanceLock, IsNotInheritedByStartedPrograms) {
+  testing::TempHome home;
+  std::optional<InstanceLock> lock(std::in_place, identifier);
+  ASSERT_EQ(lock->state(), State::Held);
+  // Past its exec once it speaks: until then the forked child shares every descriptor.
+  testing::ChildProcess child({"/bin/sh", "-c", "echo started; exec sleep 60"});
+  ASSERT_TRUE(testing::waitUntil([&] { return child.standardOutput() == "started\n"; }, std::chrono::seconds(10)));
+  lock.reset();
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Held);
+  EXPECT_TRUE(child.running());
+}
+
+// A link in the lock's place is never followed, and an identifier that is no
+// plain name never names a file outside the folder: no lock, and nothing made.
+TEST(InstanceLock, TakesNoLockThroughALinkOrOutsideItsFolder) {
+  testing::TempHome home;
+  const auto runtime = home.home() / "runtime";
+  const auto target = home.home() / "elsewhere";
+  std::filesystem::create_symlink(target, runtime / (std::string(identifier) + ".lock"));
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Unavailable);
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  EXPECT_EQ(InstanceLock("../escaped").state(), State::Unavailable);
+  EXPECT_FALSE(std::filesystem::exists(home.home() / "escaped.lock"));
+}
+
+}  // namespace
+}  // namespace velmora::linux_platform

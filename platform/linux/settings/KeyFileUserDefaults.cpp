@@ -35,17 +35,17 @@ void KeyFileUserDefaults::setBool(bool value, std::string_view key) {
 }
 
 void KeyFileUserDefaults::save(std::string_view key, bool value) {
-  const TextFileContent current = readTextFile(*path_);
-  if (current.state == TextFileContent::State::unreadable) {
-    report(current.error, "the change is kept for this run only");
-    return;
-  }
-  KeyFile file = KeyFile::parse(current.text);
-  file.setBoolean(key, value);
-  const std::string text = file.text();
-  if (current.state == TextFileContent::State::read && text == current.text) return;
-  if (const auto error = writeTextFileAtomically(*path_, text, newFileMode))
-    report(*error, "the change is kept for this run only");
+  const auto error = updateTextFile(
+      *path_,
+      [&](const TextFileContent& current) -> std::optional<std::string> {
+        KeyFile file = KeyFile::parse(current.text);
+        file.setBoolean(key, value);
+        std::string text = file.text();
+        if (current.state == TextFileContent::State::read && text == current.text) return std::nullopt;
+        return text;
+      },
+      newFileMode);
+  if (error) report(*error, "the change is kept for this run only");
 }
 
 void KeyFileUserDefaults::report(const std::string& problem, std::string_view consequence) {

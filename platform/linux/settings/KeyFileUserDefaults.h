@@ -23,8 +23,11 @@ namespace velmora::linux_platform {
 //   stored, and the file is never rewritten while it cannot be read, so nothing
 //   in it is lost.
 // A value that cannot be written (folder missing and not creatable, read-only,
-// disk full) is kept in memory for this run. Each problem is said once on
-// standard error, naming the file and why, until another one comes up.
+// disk full) is kept in memory for this run, and so is one that must not be: a
+// file in a folder that is not the user's own, behind a link of another user's,
+// or in a home of another user's (see FolderTrust). Such a file is still read.
+// Each problem is said once on standard error, naming the file and why, until
+// another one comes up.
 class KeyFileUserDefaults final : public platform::UserDefaults {
  public:
   // Without a path the values last for this run only.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/services/UserDefaults.h"
 
@@ -28,21 +31,37 @@ namespace velmora::linux_platform {
 // or in a home of another user's (see FolderTrust). Such a file is still read.
 // Each problem is said once on standard error, naming the file and why, until
 // another one comes up.
+//
+// Writes can go in turns: given a way to have flush() called soon (at the end
+// of the loop's turn), the keys set until then go to the file in one write.
 class KeyFileUserDefaults final : public platform::UserDefaults {
  public:
   // Without a path the values last for this run only.
   explicit KeyFileUserDefaults(std::optional<std::filesystem::path> path);
+  // Writes what is still to be written.
+  ~KeyFileUserDefaults() override;
+  KeyFileUserDefaults(const KeyFileUserDefaults&) = delete;
+  KeyFileUserDefaults& operator=(const KeyFileUserDefaults&) = delete;
 
   bool hasObject(std::string_view key) const override;
   bool boolForKey(std::string_view key) const override;
   void setBool(bool value, std::string_view key) override;
 
+  // From now on a set key is written when flush() is next called, and
+  // `scheduleFlush` is called at the first set after each flush. Empty: each set
+  // is written at once again, after what is still to be written.
+  void writeInTurns(std::function<void()> scheduleFlush);
+  // Writes the keys set since the last write, all at once.
+  void flush();
+
  private:
-  void save(std::string_view key, bool value);
   void report(const std::string& problem, std::string_view consequence);
 
   std::optional<std::filesystem::path> path_;
   std::map<std::string, bool, std::less<>> values_;
+  // Keys set and not yet written, in the order they were first set.
+  std::vector<std::pair<std::string, bool>> unwritten_;
+  std::function<void()> scheduleFlush_;
   std::string lastProblem_;
 };
 

@@ -243,7 +243,7 @@ TEST_P(ForeignEntryTest, IsLeftAsItIsAndSaidOnce) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(velmora::testing::fileText(file), before);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find(entryPath().string() + " starts another program"), std::string::npos) << said;
+  EXPECT_NE(said.find(entryPath().string() + " is not Velmora's entry"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ForeignEntryTest,

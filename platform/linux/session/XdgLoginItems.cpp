@@ -81,7 +81,8 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
       },
       0644);
   if (foreign)
-    platform::reportError("autostart: " + entryPath.string() + " starts another program, so it is left as it is" +
+    platform::reportError("autostart: " + entryPath.string() +
+                          " is not Velmora's entry (it does not run Velmora's launcher), so it is left as it is" +
                           " and Velmora does not start at login");
   else if (error)
     platform::reportError("autostart: " + *error + "; Velmora does not start at login");

@@ -14,8 +14,9 @@ namespace velmora::linux_platform {
 
 // User defaults kept in one key file (see KeyFile): read once when made, then
 // answered from memory; every setBool writes that one key into the file as it is
-// on disk then, atomically, so that choices made meanwhile by another run of the
-// program sharing the file (another session, say) are kept.
+// on disk then, atomically and under the lock every writer takes (see
+// updateTextFile), so that choices made meanwhile by another run of the program
+// sharing the file (another session, say) are kept, even at the same moment.
 //
 // What each kind of file reads as:
 // - missing: nothing stored;

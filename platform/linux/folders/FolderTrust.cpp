@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -63,9 +61,7 @@ std::optional<std::string> whyNotTheUsersOwn(const std::filesystem::path& folder
   const auto realHome = home ? realPath(*home) : std::nullopt;
   for (std::filesystem::path at = *real;; at = at.parent_path()) {
     if (::lstat(at.c_str(), &info) != 0) return std::nullopt;
-    if (at == realHome && info.st_uid != ::geteuid())
-      return "the home " + home->string() + " belongs to uid " + std::to_string(info.st_uid) +
-             ", not to this user (uid " + std::to_string(::geteuid()) + ")";
+    if (at == realHome && info.st_uid != ::geteuid()) return "the home " + belongsTo(*home, info);
     if (!ownedByUserOrRoot(info)) return belongsTo(at, info);
     const bool rootsAndSticky = info.st_uid == 0 && (info.st_mode & S_ISVTX);
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !rootsAndSticky) return at.string() + " is writable by others";

@@ -20,6 +20,7 @@
 #include "platform/linux/host/ProcHostCounters.h"
 #include "platform/linux/host/StatvfsFileSystem.h"
 #include "platform/linux/host/StdoutConsole.h"
+#include "platform/linux/loop/EndOfTurn.h"
 #include "platform/linux/loop/EventLoop.h"
 #include "platform/linux/loop/EventLoopApplication.h"
 #include "platform/linux/session/BundleInfo.h"
@@ -108,6 +109,23 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
                                          [&application] { application.terminate(1); });
 }
 
+// While it lives, the settings picked in one turn of the loop are written once,
+// at the end of that turn; what is left is written when it goes.
+class SettingsWrittenInTurns {
+ public:
+  SettingsWrittenInTurns(KeyFileUserDefaults& defaults, EventLoop& loop)
+      : defaults_(defaults), flush_(loop.event(), [&defaults] { defaults.flush(); }) {
+    defaults_.writeInTurns([this] { flush_.schedule(); });
+  }
+  ~SettingsWrittenInTurns() { defaults_.writeInTurns(nullptr); }
+  SettingsWrittenInTurns(const SettingsWrittenInTurns&) = delete;
+  SettingsWrittenInTurns& operator=(const SettingsWrittenInTurns&) = delete;
+
+ private:
+  KeyFileUserDefaults& defaults_;
+  EndOfTurn flush_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -135,6 +153,8 @@ int main(int argc, char* argv[]) {
   // Read by the store for the rest of the process, so it lives as long.
   static KeyFileUserDefaults defaults(keyFilePath(*identifier));
   platform::setStandardUserDefaults(defaults);
+  // A burst of picks (thousands of clicks in one menu request) costs one write.
+  const SettingsWrittenInTurns settingsInTurns(defaults, loop);
 
   BusWorkspace workspace(bus);
   BusNotificationCenter notificationCenter(bus);

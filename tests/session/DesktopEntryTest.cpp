@@ -159,7 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"},
         UpdateCase{"Empty", "", "[Desktop Entry]\n" + newOwnLines},
         UpdateCase{"NoMainGroup", "# notes\n[Other]\nExec=/bin/other\n",
-                   "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"}),
+                   "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"},
+        // The mark opens the file, not the group's line: the group is found and kept one.
+        UpdateCase{"ByteOrderMark", "\xEF\xBB\xBF[Desktop Entry]\n" + oldOwnLines + "Hidden=true\n",
+                   "\xEF\xBB\xBF[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"}),
+    testing::caseName);
+
+struct ProgramCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> program;
+  friend void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DesktopEntryProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(DesktopEntryProgramTest, ReadsTheProgramAsASessionDoes) {
+  EXPECT_EQ(DesktopEntry::programOf(GetParam().text), GetParam().program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DesktopEntryProgramTest,
+    ::testing::Values(
+        ProgramCase{"Plain", "[Desktop Entry]\nExec=/opt/launcher --flag\n", "/opt/launcher"},
+        ProgramCase{"SpacesAroundTheEquals", "[Desktop Entry]\n  Exec = /opt/launcher\n", "/opt/launcher"},
+        ProgramCase{"Quoted", "[Desktop Entry]\nExec=\"/opt/My Apps/launcher\" %U\n", "/opt/My Apps/launcher"},
+        ProgramCase{"EscapesOfBothKinds", "[Desktop Entry]\nExec=\"/a\\\\\"b/100%%/\\\\$x/l\"\n", "/a\"b/100%/$x/l"},
+        ProgramCase{"WrittenByUs", DesktopEntry{"X", "/a b/100%/it's \\ \"q\"/launcher"}.text(),
+                    "/a b/100%/it's \\ \"q\"/launcher"},
+        ProgramCase{"OnlyTheMainGroupCounts", "[Other]\nExec=/wrong\n[Desktop Entry]\nExec=/right\n[After]\nExec=/no\n",
+                    "/right"},
+        ProgramCase{"AfterAByteOrderMark", "\xEF\xBB\xBF[Desktop Entry]\nExec=/opt/launcher\n", "/opt/launcher"},
+        ProgramCase{"NoExec", "[Desktop Entry]\nName=x\nHidden=true\n", std::nullopt},
+        ProgramCase{"NoMainGroup", "export PATH=/bin\nExec=/bin/sh\n", std::nullopt},
+        ProgramCase{"UnterminatedQuote", "[Desktop Entry]\nExec=\"/opt/launcher\n", std::nullopt}),
     testing::caseName);
 
 TEST(DesktopEntryTest, EscapesTheName) { EXPECT_EQ(DesktopEntry::escapedValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re"); }

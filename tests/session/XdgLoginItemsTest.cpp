@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +220,90 @@ TEST_F(XdgLoginItemsTest, AnUnwritableAutostartFolderFailsAndKeepsTheOldEntry) {
   EXPECT_TRUE(fs::exists(entryPath() / "keep"));
   for (const auto& e : fs::directory_iterator(entryPath().parent_path()))
     EXPECT_EQ(e.path(), entryPath()) << "no temporary file is left";
+}
+
+// Files in our entry's place that are not our entry.
+struct Intruder {
+  const char* name;
+  // Puts something that is not our entry in its place; gives the file it leads to.
+  fs::path (*make)(const fs::path& entry, const fs::path& elsewhere);
+};
+
+void PrintTo(const Intruder& row, std::ostream* os) { *os << row.name; }
+
+class ForeignEntryTest : public XdgLoginItemsTest, public ::testing::WithParamInterface<Intruder> {};
+
+TEST_P(ForeignEntryTest, IsLeftAsItIsAndSaidOnce) {
+  makeBundle(bundle.bundlePath());
+  fs::create_directories(entryPath().parent_path());
+  const fs::path file = GetParam().make(entryPath(), dir.path());
+  const std::string before = velmora::testing::fileText(file);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(velmora::testing::fileText(file), before);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(entryPath().string() + " is not Velmora's entry"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ForeignEntryTest,
+                         ::testing::Values(Intruder{"LinkToAnotherProgramsEntry",
+                                                    [](const fs::path& entry, const fs::path& elsewhere) {
+                                                      const fs::path other = elsewhere / "editor.desktop";
+                                                      std::ofstream(other)
+                                                          << "[Desktop Entry]\nType=Application\nName=Editor\n"
+                                                             "Exec=/usr/bin/editor %F\n";
+                                                      fs::create_symlink(other, entry);
+                                                      return other;
+                                                    }},
+                                           Intruder{"LinkToAShellProfile",
+                                                    [](const fs::path& entry, const fs::path& elsewhere) {
+                                                      const fs::path profile = elsewhere / ".profile";
+                                                      std::ofstream(profile) << "export PATH=$HOME/bin:$PATH\n";
+                                                      fs::create_symlink(profile, entry);
+                                                      return profile;
+                                                    }},
+                                           Intruder{"AnotherProgramUnderOurName",
+                                                    [](const fs::path& entry, const fs::path&) {
+                                                      std::ofstream(entry)
+                                                          << "[Desktop Entry]\nType=Application\nName=Launcher\n"
+                                                             "Exec=/opt/other/launcher\n";
+                                                      return entry;
+                                                    }}),
+                         testing::caseName);
+
+TEST_F(XdgLoginItemsTest, AnEntryStartingWithAByteOrderMarkKeepsOneGroup) {
+  const auto executable = makeBundle(bundle.bundlePath());
+  fs::create_directories(entryPath().parent_path());
+  std::ofstream(entryPath()) << "\xEF\xBB\xBF"
+                             << expectedEntry(
+                                    "/old/Velmora.app/Contents/Library/LoginItems/"
+                                    "launcher.app/Contents/MacOS/launcher")
+                             << "Hidden=true\n";
+  ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  EXPECT_EQ(velmora::testing::fileText(entryPath()), "\xEF\xBB\xBF" + expectedEntry(executable) + "Hidden=true\n");
+}
+
+// Another user's autostart folder in a shared HOME, holding a link to the
+// victim's shell profile under our entry's name.
+TEST_F(XdgLoginItemsTest, AnAutostartFolderOfAnotherUserIsNotWrittenIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give files to another user";
+  makeBundle(bundle.bundlePath());
+  const fs::path folder = entryPath().parent_path();
+  fs::create_directories(folder);
+  const fs::path profile = dir.path() / ".profile";
+  std::ofstream(profile) << "[Desktop Entry]\nExec=" << bundle.bundlePath().string()
+                         << "/Contents/Library/LoginItems/launcher.app/Contents/MacOS/launcher\n";
+  const std::string before = velmora::testing::fileText(profile);
+  fs::create_symlink(profile, entryPath());
+  fs::permissions(folder, fs::perms::all);
+  for (const auto& path : {folder, entryPath()}) ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(velmora::testing::fileText(profile), before);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(folder.string() + " belongs to uid 65534"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/files/TextFile.h"
 #include "tests/support/CaseName.h"
 
 namespace velmora::linux_platform {
@@ -125,6 +126,18 @@ TEST(KeyFileTest, SeveralKeysAddedKeepTheirOrderBeforeASection) {
   file.setBoolean("colors", true);
   file.setBoolean("cpuStatus", true);
   EXPECT_EQ(file.text(), "cpuStatus=true\ncolors=true\n[later]\nx=1\n");
+}
+
+// A file whose every place but one would change how its keys read: each
+// candidate place costs one reading of the file, so a choice in a settings file
+// of the largest size read takes a few readings of it, not one for every line.
+TEST(KeyFileTest, AKeyGoesIntoAMebibyteWithAnIndentedHeaderAtTheTop) {
+  std::string keys;
+  for (int n = 0; keys.size() < textFileSizeLimit - 64; ++n) keys += "k" + std::to_string(n) + "=v\n";
+  KeyFile file = KeyFile::parse(" [Other]\n" + keys);
+  file.setBoolean("cpuStatus", false);
+  file.setBoolean("colors", true);
+  EXPECT_EQ(file.text(), "cpuStatus=false\ncolors=true\n[Other]\n" + keys);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -417,6 +418,26 @@ TEST_F(KeyFileUserDefaultsTest, APickWritesOnlyItsKeyOverWhatAnotherRunStoredMea
   probe({"set", "memoryStatus", "false"});
   desktop.setBool(false, "cpuStatus");
   EXPECT_EQ(velmora::testing::fileText(path), "colors=false\nmemoryStatus=false\ncpuStatus=false\n");
+}
+
+// Two sessions sharing one config folder, picking at the same moments: each
+// pick reads, changes and replaces the file while the other does the same, and
+// none may write over what the other wrote in between.
+TEST_F(KeyFileUserDefaultsTest, PicksOfTwoProcessesAtOnceAreAllKept) {
+  constexpr int picks = 150;
+  const auto race = [](const char* prefix) {
+    return std::make_unique<testing::ChildProcess>(
+        std::vector<std::string>{SETTINGS_PROBE_PATH, identifier, "set-numbered", prefix, std::to_string(picks)});
+  };
+  auto desktop = race("desktop");
+  auto ssh = race("ssh");
+  ASSERT_EQ(desktop->waitForExit(60s), 0) << desktop->standardError();
+  ASSERT_EQ(ssh->waitForExit(60s), 0) << ssh->standardError();
+  KeyFileUserDefaults defaults(path);
+  int lost = 0;
+  for (const char* prefix : {"desktop", "ssh"})
+    for (int n = 0; n < picks; ++n) lost += !defaults.hasObject(prefix + std::to_string(n));
+  EXPECT_EQ(lost, 0) << velmora::testing::fileText(path);
 }
 
 // A group the test may give files to other than its own.

@@ -2,7 +2,10 @@
 // application's settings, the way a later run of the program would.
 //   settings_probe IDENTIFIER get KEY        prints true, false or unset
 //   settings_probe IDENTIFIER set KEY true|false
+//   settings_probe IDENTIFIER set-numbered PREFIX COUNT
+//                                            sets PREFIX0 ... PREFIX<COUNT-1> to true, one pick each
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/linux/settings/KeyFilePath.h"
@@ -20,6 +23,11 @@ int main(int argc, char** argv) {
   }
   if (command == "set" && argc == 5) {
     defaults.setBool(std::string_view(argv[4]) == "true", key);
+    return 0;
+  }
+  if (command == "set-numbered" && argc == 5) {
+    for (int n = 0, count = std::stoi(argv[4]); n < count; ++n)
+      defaults.setBool(true, std::string(key) + std::to_string(n));
     return 0;
   }
   return 2;

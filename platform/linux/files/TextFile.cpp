@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/files/WriteAll.h"
+#include "platform/linux/folders/FolderTrust.h"
 
 namespace velmora::linux_platform {
 
@@ -30,6 +32,24 @@ struct FileDescriptor {
     if (fd >= 0) ::close(fd);
   }
   int release() { return std::exchange(fd, -1); }
+};
+
+// Holds an exclusive lock on a folder while it lives, so that writers of the
+// files in it (other runs of the program) take turns at reading, changing and
+// replacing them. The folder, unlike a file replaced by a rename, stays the same
+// while they do. Where it cannot be locked (some network file systems), the
+// writers go on unlocked, as they did before locks.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : folder_{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)} {
+    if (folder_.fd < 0) return;
+    while (::flock(folder_.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  FileDescriptor folder_;  // closing it drops the lock
 };
 
 }  // namespace
@@ -52,14 +72,18 @@ namespace {
 // Follows the links in `path`'s place to the file they lead to, which need not
 // exist. A relative link is taken from the folder of the link itself, as the
 // kernel takes it; the path is never tidied, since ".." after a linked folder is
-// not the folder before it.
+// not the folder before it. Each link must be the user's or root's, in a folder
+// of the user's own, and so must the folder of the file it leads to.
 std::optional<std::string> followLinks(std::filesystem::path& path) {
   const std::filesystem::path asked = path;
+  const auto refused = [&](const std::string& why) { return "will not write " + asked.string() + ": " + why; };
   // The kernel's own limit on links followed in one lookup.
   constexpr int mostLinks = 40;
   for (int followed = 0; followed <= mostLinks; ++followed) {
+    if (auto why = whyNotTheUsersOwn(path.parent_path())) return refused(*why);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    if (auto why = whyNotFollowed(path)) return refused(*why);
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
     if (ec) return describe("follow the link", path, ec.value());
@@ -180,14 +204,38 @@ TextFileContent readTextFile(const std::filesystem::path& path) {
   }
 }
 
+namespace {
+
+// The file to write for `path`, in folders that exist: a link in the file's place
+// (a managed dotfile, say) stays a link, and the file it leads to is what gets
+// replaced, or made when the link dangles.
+std::optional<std::string> writableTarget(const std::filesystem::path& path, std::filesystem::path& target) {
+  target = path;
+  if (auto error = followLinks(target)) return error;
+  return makeFolders(target.parent_path());
+}
+
+}  // namespace
+
 std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
                                                    mode_t newMode) {
-  // A link in the file's place (a managed dotfile, say) stays a link: the file it
-  // leads to is what gets replaced, or made when the link dangles.
-  std::filesystem::path target = path;
-  if (auto error = followLinks(target)) return error;
-  if (auto error = makeFolders(target.parent_path())) return error;
+  std::filesystem::path target;
+  if (auto error = writableTarget(path, target)) return error;
   return writeThroughTemp(target, text, newMode);
+}
+
+std::optional<std::string> updateTextFile(const std::filesystem::path& path, const TextFileEdit& edit, mode_t newMode) {
+  // What cannot be read is said as such, before anything else about the file.
+  if (auto first = readTextFile(path); first.state == TextFileContent::State::unreadable) return first.error;
+  std::filesystem::path target;
+  if (auto error = writableTarget(path, target)) return error;
+  const FolderLock lock(target.parent_path());
+  // Read again under the lock: another writer may have had its turn meanwhile.
+  const TextFileContent current = readTextFile(path);
+  if (current.state == TextFileContent::State::unreadable) return current.error;
+  const auto text = edit(current);
+  if (!text) return std::nullopt;
+  return writeThroughTemp(target, *text, newMode);
 }
 
 }  // namespace velmora::linux_platform

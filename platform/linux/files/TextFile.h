@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,19 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder);
 // cannot be kept, nothing is written), or takes `newMode`; it is never writable by
 // group or others either way. A link in the file's place stays a link, dangling
 // or not: the file it leads to is what is written. Missing folders are made (0700).
-// Returns what failed, if anything.
+// Nothing is written in a folder that is not the user's own or through a link of
+// somebody else's (see FolderTrust). Returns what failed or was refused, if anything.
 std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
                                                    mode_t newMode);
+
+// The new text for a file, given what it holds (missing or read); nothing to
+// leave it as it is.
+using TextFileEdit = std::function<std::optional<std::string>(const TextFileContent&)>;
+
+// Reads `path`, edits it and writes the result as writeTextFileAtomically does,
+// all under a lock on the file's folder that every update takes, so that two
+// processes updating the file at once each edit what the other wrote. A file
+// that cannot be read is left as it is, and that is what is returned.
+std::optional<std::string> updateTextFile(const std::filesystem::path& path, const TextFileEdit& edit, mode_t newMode);
 
 }  // namespace velmora::linux_platform

@@ -10,6 +10,7 @@ namespace velmora::linux_platform {
 namespace {
 
 constexpr std::string_view mainGroup = "[Desktop Entry]";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view withoutOuterBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -27,6 +28,44 @@ std::optional<std::string_view> keyOf(std::string_view line) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   return withoutOuterBlanks(text.substr(0, equals));
+}
+
+bool isMainGroupHeader(const std::string& line) { return withoutOuterBlanks(line) == mainGroup; }
+
+// A string value as it reads: \s \n \t \r \\ stand for what they escape.
+std::string unescapedValue(std::string_view value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      text += value[i];
+      continue;
+    }
+    const char c = value[++i];
+    text += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+  }
+  return text;
+}
+
+// The first argument of an unescaped Exec value by the quoting rules ("%%" is
+// a lone '%'); nothing when the quote does not end.
+std::optional<std::string> firstArgument(std::string_view command) {
+  std::string argument;
+  std::size_t i = command.find_first_not_of(' ');
+  if (i == std::string_view::npos) return std::nullopt;
+  const bool quoted = command[i] == '"';
+  for (i += quoted ? 1 : 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (quoted && c == '"') return argument;
+    if (!quoted && c == ' ') break;
+    if (quoted && c == '\\' && i + 1 < command.size()) {
+      argument += command[++i];
+      continue;
+    }
+    if (c == '%' && i + 1 < command.size() && command[i + 1] == '%') ++i;
+    argument += c;
+  }
+  if (quoted) return std::nullopt;
+  return argument;
 }
 
 // The lines of a [Desktop Entry] group with our keys set: the first line of each
@@ -103,11 +142,26 @@ std::string DesktopEntry::text() const {
   return text;
 }
 
+std::optional<std::string> DesktopEntry::programOf(std::string_view text) {
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  const auto lines = linesOf(text);
+  const auto header = std::find_if(lines.begin(), lines.end(), isMainGroupHeader);
+  if (header == lines.end()) return std::nullopt;
+  for (auto line = header + 1; line != lines.end() && !isGroupHeader(*line); ++line) {
+    if (keyOf(*line) != "Exec") continue;
+    const auto value = withoutOuterBlanks(std::string_view(*line).substr(line->find('=') + 1));
+    return firstArgument(unescapedValue(value));
+  }
+  return std::nullopt;
+}
+
 std::string DesktopEntry::updated(std::string_view existing) const {
+  // A byte-order mark stays where it is, before the first line, whatever that is.
+  const bool marked = existing.starts_with(byteOrderMark);
+  if (marked) existing.remove_prefix(byteOrderMark.size());
   auto lines = linesOf(existing);
   const auto owned = ownedLines();
-  const auto header = std::find_if(lines.begin(), lines.end(),
-                                   [](const std::string& line) { return withoutOuterBlanks(line) == mainGroup; });
+  const auto header = std::find_if(lines.begin(), lines.end(), isMainGroupHeader);
   if (header == lines.end()) {
     // Not an entry a session would run: our group goes before any other.
     std::vector<std::string> group{std::string(mainGroup)};
@@ -119,7 +173,7 @@ std::string DesktopEntry::updated(std::string_view existing) const {
     const auto at = lines.erase(header + 1, groupEnd);
     lines.insert(at, group.begin(), group.end());
   }
-  std::string text;
+  std::string text = marked ? std::string(byteOrderMark) : std::string();
   for (const auto& line : lines) text += line + "\n";
   return text;
 }

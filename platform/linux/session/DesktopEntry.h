@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,10 @@ struct DesktopEntry {
   // Hidden=true, a desktop's X-GNOME-Autostart-enabled=false, translations,
   // comments and other groups.
   std::string updated(std::string_view existing) const;
+
+  // The program an entry's text runs: the first argument of the Exec key of its
+  // [Desktop Entry] group, as a session reads it. Nothing without one.
+  static std::optional<std::string> programOf(std::string_view text);
 
   // `argument` as one quoted Exec argument, before string-value escaping.
   static std::string quotedExecArgument(const std::string& argument);

@@ -10,6 +10,7 @@
 #include "platform/linux/files/TextFile.h"
 #include "platform/linux/folders/UserFolders.h"
 #include "platform/linux/session/BundleInfo.h"
+#include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
 
@@ -24,6 +25,24 @@ bool isExecutableFile(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
+
+// Whether an entry's text runs `executable`, a login item's program, from this
+// bundle or any other copy of it: the same path within the bundle
+// (Contents/Library/LoginItems/<item>.app/Contents/MacOS/<program>), wherever the
+// bundle is. So an entry an older Velmora wrote from a bundle since moved is
+// still ours, and so is one a desktop turned off (Hidden=true); a link to
+// another program's entry, or any other file in our entry's place, is not.
+bool runsTheLoginItem(std::string_view text, const std::filesystem::path& executable) {
+  constexpr std::ptrdiff_t depthInBundle = 7;
+  const auto program = DesktopEntry::programOf(text);
+  if (!program || !program->starts_with('/')) return false;
+  const std::filesystem::path programPath(*program);
+  const std::vector<std::filesystem::path> theirs(programPath.begin(), programPath.end());
+  const std::vector<std::filesystem::path> ours(executable.begin(), executable.end());
+  return std::ssize(theirs) > depthInBundle && std::ssize(ours) > depthInBundle &&
+         std::equal(theirs.end() - depthInBundle, theirs.end(), ours.end() - depthInBundle);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> XdgLoginItems::autostartFolder() {
@@ -45,15 +64,29 @@ bool XdgLoginItems::setLoginItemEnabled(const std::string& bundleIdentifier, boo
 bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::string& bundleIdentifier) {
   const auto entry = entryForLoginItem(bundleIdentifier);
   if (!entry) return false;
-  const TextFileContent current = readTextFile(entryPath);
-  // An entry we cannot read may hold the user's choice (Hidden=true): never replace it blind.
-  if (current.state == TextFileContent::State::unreadable) return false;
-  if (current.state == TextFileContent::State::missing) return !writeTextFileAtomically(entryPath, entry->text(), 0644);
-  // Only our own keys are brought up to date; an unchanged entry is left alone
-  // (no needless write, no new inode).
-  const std::string text = entry->updated(current.text);
-  if (text == current.text) return true;
-  return !writeTextFileAtomically(entryPath, text, 0644);
+  bool foreign = false;
+  // An entry we cannot read may hold the user's choice (Hidden=true): it is
+  // never replaced blind, and neither is one that is not ours. Only our own keys
+  // are brought up to date; an unchanged entry is left alone (no needless write,
+  // no new inode).
+  const auto error = updateTextFile(
+      entryPath,
+      [&](const TextFileContent& current) -> std::optional<std::string> {
+        if (current.state == TextFileContent::State::missing) return entry->text();
+        foreign = !runsTheLoginItem(current.text, entry->executable);
+        if (foreign) return std::nullopt;
+        std::string text = entry->updated(current.text);
+        if (text == current.text) return std::nullopt;
+        return text;
+      },
+      0644);
+  if (foreign)
+    platform::reportError("autostart: " + entryPath.string() +
+                          " is not Velmora's entry (it does not run Velmora's launcher), so it is left as it is" +
+                          " and Velmora does not start at login");
+  else if (error)
+    platform::reportError("autostart: " + *error + "; Velmora does not start at login");
+  return !error && !foreign;
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {

@@ -14,7 +14,11 @@ namespace velmora::linux_platform {
 // enabling one writes an XDG autostart entry that runs its executable at login.
 // An entry that is there already keeps everything but the keys we own, so the
 // user's "do not start at login" (Hidden=true, X-GNOME-Autostart-enabled=false)
-// survives every registration.
+// survives every registration. An entry is only brought up to date when it is
+// ours, one that runs the login item from some copy of the bundle; anything else
+// in its place (a link to another program's entry, say) is left as it is. Either
+// refusal, and a folder that is not the user's own to write in, is said on
+// standard error.
 class XdgLoginItems : public platform::LoginItems {
  public:
   explicit XdgLoginItems(const platform::Bundle& callingBundle) : bundle_(callingBundle) {}

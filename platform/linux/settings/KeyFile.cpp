@@ -18,6 +18,8 @@ struct LineFeed {
   std::size_t next = 0;
   std::map<std::string, std::string, std::less<>> values;
   std::map<std::string, std::size_t, std::less<>> lineOf;
+  // The first line the reader took as a key, in any section.
+  std::optional<std::size_t> firstKeyLine;
 };
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -42,6 +44,7 @@ char* feedLine(char* buffer, int size, void* stream) {
 
 int onEntry(void* user, const char* section, const char* name, const char* value) {
   auto& feed = *static_cast<LineFeed*>(user);
+  if (!feed.firstKeyLine) feed.firstKeyLine = feed.next - 1;
   // Keys inside sections belong to somebody else.
   if (*section != '\0') return 1;
   feed.values[name] = value;
@@ -64,6 +67,16 @@ bool isSectionHeader(const std::string& line) {
 
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
+// The reader skips every ASCII white-space character at a line's start.
+constexpr const char* leadingSpace = " \t\v\f\r";
+
+// An indented line the reader would take as the continuation of the key line
+// before it; comments and blank lines never are.
+bool continuesAKey(const std::string& line) {
+  const auto first = line.find_first_not_of(leadingSpace);
+  return first != 0 && first != std::string::npos && line[first] != ';' && line[first] != '#';
+}
+
 }  // namespace
 
 KeyFile KeyFile::parse(std::string_view text) {
@@ -79,9 +92,10 @@ KeyFile KeyFile::parse(std::string_view text) {
   file.crlf_ =
       !file.lines_.empty() && file.lines_.front().ends_with('\r') && (file.lines_.size() > 1 || file.finalNewline_);
 
-  LineFeed feed{file.lines_, 0, {}, {}};
+  LineFeed feed{file.lines_, 0, {}, {}, std::nullopt};
   // Malformed lines are reported by inih's result and simply stay foreign.
   ini_parse_stream(feedLine, &feed, onEntry, &feed);
+  file.firstKeyLine_ = feed.firstKeyLine.value_or(file.lines_.size());
   for (auto& [name, value] : feed.values) file.entries_[name] = Entry{feed.lineOf[name], std::move(value)};
 
   const auto header = std::find_if(file.lines_.begin(), file.lines_.end(), isSectionHeader);
@@ -113,13 +127,13 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
     it->second.value = value ? "true" : "false";
     return;
   }
-  // A new line can change how the reader takes its neighbours (an indented line
-  // after it continues its value; an odd header line may or may not open a
-  // section). So the line goes where the result reads back as meant: the new
-  // choice as set and every other boolean as it was; before the first section
-  // when that works, else at the first place that does. Where an indented line
-  // would continue the new value everywhere (an indented header at the top, say),
-  // that line loses its indentation, which it only had by accident.
+  // A new line can change how the reader takes its neighbours: an indented line
+  // after it continues its value, and so does one after blank lines, comments,
+  // malformed lines and headers without their ']'. So the line goes where the
+  // result reads back as meant (the new choice as set, every other boolean as it
+  // was), trying a few places, each checked by reading the whole result once, so
+  // a write is linear in the file whatever its shape: before the first section,
+  // then at the top, then at the end.
   const auto others = booleans();
   const auto readsBackAsMeant = [&](const KeyFile& candidate) {
     auto values = candidate.booleans();
@@ -128,28 +142,36 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
     values.erase(stored);
     return values == others;
   };
-  std::vector<std::size_t> places{insertAt_};
-  for (std::size_t place = 0; place <= lines_.size(); ++place)
-    if (place != insertAt_) places.push_back(place);
-  for (const bool unindentNext : {false, true}) {
-    for (const std::size_t place : places) {
-      KeyFile candidate = *this;
-      auto& lines = candidate.lines_;
-      if (unindentNext) {
-        if (place == lines.size()) continue;
-        auto& next = lines[place];
-        // The reader skips every ASCII white-space character at a line's start.
-        const auto first = next.find_first_not_of(" \t\v\f\r");
-        if (first == 0 || first == std::string::npos) continue;
-        next.erase(0, first);
-      }
-      candidate.insertLine(place, line);
-      candidate = parse(candidate.text());
-      if (readsBackAsMeant(candidate)) {
-        *this = std::move(candidate);
-        return;
-      }
-    }
+  const auto tryPlace = [&](std::size_t place, bool unindent) {
+    KeyFile candidate = *this;
+    if (unindent) candidate.unindentUpToTheFirstKey(place);
+    candidate.insertLine(place, line);
+    candidate = parse(candidate.text());
+    if (!readsBackAsMeant(candidate)) return false;
+    *this = std::move(candidate);
+    return true;
+  };
+  for (const std::size_t place : {insertAt_, std::size_t{0}, lines_.size()})
+    if (tryPlace(place, false)) return;
+  // At the top, no line before the first key carries on a key's value, so where
+  // an indented line would continue the new one (an indented header at the top,
+  // say) that line loses its indentation, which it only had by accident. The
+  // first line goes first when the reader takes it apart for being first (a
+  // line that only fits its buffer after the first).
+  for (const std::size_t place : {std::size_t{0}, std::size_t{1}})
+    if (place <= lines_.size() && tryPlace(place, true)) return;
+}
+
+void KeyFile::unindentUpToTheFirstKey(std::size_t from) {
+  // Until its first key the reader knows no key to continue, so it takes each
+  // indented line there as if it were not indented: taking the indentation away
+  // changes nothing it reads. A line too long to read anywhere (see feedLine)
+  // stays as it is, unread.
+  constexpr std::size_t longestReadLine = INI_MAX_LINE - 2;
+  const std::size_t end = std::min(firstKeyLine_ + 1, lines_.size());
+  for (std::size_t i = from; i < end; ++i) {
+    auto& text = lines_[i];
+    if (continuesAKey(text) && text.size() <= longestReadLine) text.erase(0, text.find_first_not_of(leadingSpace));
   }
 }
 

@@ -26,6 +26,7 @@ class KeyFile {
 
   // Replaces the key's line in place, or adds one where the result reads back as set
   // with every other boolean unchanged (before the first section when that works).
+  // Linear in the file's size, whatever its shape.
   void setBoolean(std::string_view key, bool value);
 
   std::string text() const;
@@ -34,6 +35,8 @@ class KeyFile {
   // Puts a line of the program's own before line `place` (at the end when it is
   // the number of lines), ending as the file's lines end.
   void insertLine(std::size_t place, std::string line);
+  // Takes the indentation off the lines from `from` to the first key line.
+  void unindentUpToTheFirstKey(std::size_t from);
 
   struct Entry {
     std::size_t line;
@@ -43,6 +46,8 @@ class KeyFile {
   std::map<std::string, Entry, std::less<>> entries_;
   // Where a new key goes: before the first section header, else at the end.
   std::size_t insertAt_ = 0;
+  // The first line read as a key, in any section; the number of lines when none is.
+  std::size_t firstKeyLine_ = 0;
   // A byte-order mark stays at the very start of the file, whatever goes first.
   bool byteOrderMark_ = false;
   // Whether the file's lines end in "\r\n", and whether its last line has an end.

@@ -1,5 +1,7 @@
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 
+#include <algorithm>
+
 #include "platform/linux/files/TextFile.h"
 #include "platform/linux/settings/KeyFile.h"
 #include "platform/services/ErrorReport.h"
@@ -29,23 +31,42 @@ bool KeyFileUserDefaults::boolForKey(std::string_view key) const {
   return it != values_.end() && it->second;
 }
 
+KeyFileUserDefaults::~KeyFileUserDefaults() { flush(); }
+
 void KeyFileUserDefaults::setBool(bool value, std::string_view key) {
   values_.insert_or_assign(std::string(key), value);
-  if (path_) save(key, value);
+  if (!path_) return;
+  const bool firstSinceWritten = unwritten_.empty();
+  const auto same = [&](const auto& unwritten) { return unwritten.first == key; };
+  if (const auto it = std::find_if(unwritten_.begin(), unwritten_.end(), same); it != unwritten_.end())
+    it->second = value;
+  else
+    unwritten_.emplace_back(key, value);
+  if (!scheduleFlush_)
+    flush();
+  else if (firstSinceWritten)
+    scheduleFlush_();
 }
 
-void KeyFileUserDefaults::save(std::string_view key, bool value) {
-  const TextFileContent current = readTextFile(*path_);
-  if (current.state == TextFileContent::State::unreadable) {
-    report(current.error, "the change is kept for this run only");
-    return;
-  }
-  KeyFile file = KeyFile::parse(current.text);
-  file.setBoolean(key, value);
-  const std::string text = file.text();
-  if (current.state == TextFileContent::State::read && text == current.text) return;
-  if (const auto error = writeTextFileAtomically(*path_, text, newFileMode))
-    report(*error, "the change is kept for this run only");
+void KeyFileUserDefaults::writeInTurns(std::function<void()> scheduleFlush) {
+  flush();
+  scheduleFlush_ = std::move(scheduleFlush);
+}
+
+void KeyFileUserDefaults::flush() {
+  if (unwritten_.empty()) return;
+  const auto changes = std::exchange(unwritten_, {});
+  const auto error = updateTextFile(
+      *path_,
+      [&](const TextFileContent& current) -> std::optional<std::string> {
+        KeyFile file = KeyFile::parse(current.text);
+        for (const auto& [key, value] : changes) file.setBoolean(key, value);
+        std::string text = file.text();
+        if (current.state == TextFileContent::State::read && text == current.text) return std::nullopt;
+        return text;
+      },
+      newFileMode);
+  if (error) report(*error, "the change is kept for this run only");
 }
 
 void KeyFileUserDefaults::report(const std::string& problem, std::string_view consequence) {

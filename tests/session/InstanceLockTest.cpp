@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -89,6 +90,25 @@ TEST(InstanceLock, TakesNoLockThroughALinkOrOutsideItsFolder) {
 
   EXPECT_EQ(InstanceLock("../escaped").state(), State::Unavailable);
   EXPECT_FALSE(std::filesystem::exists(home.home() / "escaped.lock"));
+}
+
+// A home that is not the running user's (root with a user's HOME), or a
+// runtime folder anyone can write, gets no lock file and no folder of ours.
+TEST(InstanceLock, MakesNothingInAFolderThatIsNotTheUsersOwn) {
+  testing::TempHome home;
+  std::filesystem::remove_all(home.configHome());
+  testing::EnvironmentVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ASSERT_EQ(::chown(home.home().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Unavailable);
+  EXPECT_FALSE(std::filesystem::exists(home.configHome()));
+  ASSERT_EQ(::chown(home.home().c_str(), ::getuid(), ::getgid()), 0);
+
+  const auto shared = home.home() / "shared";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  testing::EnvironmentVariable runtime("XDG_RUNTIME_DIR", shared.c_str());
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Unavailable);
+  EXPECT_FALSE(std::filesystem::exists(shared / (std::string(identifier) + ".lock")));
 }
 
 }  // namespace

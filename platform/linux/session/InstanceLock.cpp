@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/folders/FolderTrust.h"
 #include "platform/linux/folders/UserFolders.h"
 #include "platform/linux/settings/KeyFilePath.h"
 #include "platform/services/ErrorReport.h"
@@ -44,6 +45,12 @@ InstanceLock::InstanceLock(std::string_view identifier) {
     return;
   }
   const auto path = *folder / (std::string(identifier) + ".lock");
+  // Only in a folder of the user's own: root with a user's HOME, or a folder
+  // another user can write, gets no file of ours.
+  if (const auto why = whyNotTheUsersOwn(*folder)) {
+    platform::reportError(lockFailure(path) + ": " + *why);
+    return;
+  }
   // A first start on a fresh account may come before the config folder exists.
   if (const auto failure = makeFolders(path.parent_path())) {
     platform::reportError(lockFailure(path) + ": " + *failure);

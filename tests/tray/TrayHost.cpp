@@ -306,14 +306,17 @@ bool TrayHost::menuEvent(const std::string& service, std::int32_t id, const std:
 }
 
 bool TrayHost::menuEventGroup(const std::string& service, const std::vector<std::int32_t>& ids,
-                              std::vector<std::int32_t>* idErrors) {
-  BusMessage reply = call(service, "/MenuBar", menuInterface, "EventGroup", [&](sd_bus_message* m) {
-    int r = sd_bus_message_open_container(m, 'a', "(isvu)");
-    for (std::int32_t id : ids)
-      if (r >= 0) r = sd_bus_message_append(m, "(isvu)", id, "clicked", "i", 0, 0u);
-    if (r >= 0) r = sd_bus_message_close_container(m);
-    return r;
-  });
+                              std::vector<std::int32_t>* idErrors, std::string* error) {
+  BusMessage reply = call(
+      service, "/MenuBar", menuInterface, "EventGroup",
+      [&](sd_bus_message* m) {
+        int r = sd_bus_message_open_container(m, 'a', "(isvu)");
+        for (std::int32_t id : ids)
+          if (r >= 0) r = sd_bus_message_append(m, "(isvu)", id, "clicked", "i", 0, 0u);
+        if (r >= 0) r = sd_bus_message_close_container(m);
+        return r;
+      },
+      error);
   if (!reply) return false;
   const void* data = nullptr;
   size_t size = 0;

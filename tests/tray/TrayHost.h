@@ -70,8 +70,9 @@ class TrayHost {
                         const std::vector<std::string>& names = {});
   // Sends `event` ("clicked", ...) for a menu entry; false when the item refused it.
   bool menuEvent(const std::string& service, std::int32_t id, const std::string& event = "clicked");
+  // Clicks each entry in one EventGroup; false when refused, with the error's name in `error`.
   bool menuEventGroup(const std::string& service, const std::vector<std::int32_t>& ids,
-                      std::vector<std::int32_t>* idErrors);
+                      std::vector<std::int32_t>* idErrors, std::string* error = nullptr);
   std::optional<std::variant<std::string, bool, std::int32_t>> menuProperty(const std::string& service, std::int32_t id,
                                                                             const std::string& name);
   std::vector<std::pair<std::int32_t, std::vector<std::string>>> groupProperties(const std::string& service,

@@ -71,6 +71,24 @@ TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
 }
 
+TEST_F(TrayItem, AnItemWhoseNameIsTakenIsShownByItsConnectionsName) {
+  // Another program holds the item's name first (and answers nothing of it).
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_user(&raw), 0);
+  const linux_platform::BusConnection squatter(raw);
+  ASSERT_GE(sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
+  ASSERT_GE(sd_bus_request_name(raw, service.c_str(), 0), 0);
+  makeTray();
+  const char* unique = nullptr;
+  ASSERT_GE(sd_bus_get_unique_name(itemBus.get(), &unique), 0);
+  const std::string item = unique;
+  EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{item}; }))
+      << watcher->standardOutput();
+  EXPECT_EQ(host->stringProperty(item, "Id"), "org.velmora.Velmora");
+  EXPECT_FALSE(host->iconPixmaps(item).empty());
+  EXPECT_EQ(host->menuLayout(item).children.size(), 7u);
+}
+
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
   EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(nullptr));
   tray::TrayStatusBar offline(nullptr, bundle);

@@ -92,7 +92,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
                     renderer_.setAppearance(appearance);
                     refresh_.schedule();
                   }),
-      shape_(bus,
+      shape_(bus, event,
              [this](HostShape shape) {
                renderer_.setShape(shape);
                refresh_.schedule();

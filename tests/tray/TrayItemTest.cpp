@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/tray/TrayHostProbe.h"
+#include "tests/tray/BusMonitor.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayFixture.h"
 
@@ -203,6 +204,32 @@ TEST_F(TrayItem, TheShapeFollowsThePanelThatShowsTheItemNow) {
   ASSERT_TRUE(host->ownName("org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-9"));
   EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
   EXPECT_GT(host->signalCount("NewIcon"), icons);
+}
+
+TEST_F(TrayItem, APeerTakingHundredsOfHostNamesCostsAFewSmallProbes) {
+  makeTray();
+  ASSERT_EQ(sizesOf(host->iconPixmaps(service)), wideSizes);
+  const char* unique = nullptr;
+  ASSERT_GE(sd_bus_get_unique_name(itemBus.get(), &unique), 0);
+  BusMonitor monitor(unique);
+  // One connection takes 300 host names, then leaves with them all: two bursts.
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_user(&raw), 0);
+  linux_platform::BusConnection churn(raw);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-" + std::to_string(100 + i);
+    ASSERT_GE(sd_bus_request_name(raw, name.c_str(), 0), 0) << name;
+  }
+  // Hosts it cannot all ask about: the safe square guess.
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
+  churn.reset();
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == wideSizes; }));
+  // A probe for each burst (one more for changes that come while one is out),
+  // and each asks about a few owners at most.
+  const int listings = monitor.calls("ListNames");
+  EXPECT_GE(listings, 2);
+  EXPECT_LE(listings, 4);
+  EXPECT_LE(monitor.calls("GetConnectionUnixProcessID"), 8 * listings);
 }
 
 TEST_F(TrayItem, TheLookFollowsTheDesktopsPreferenceFromThePortal) {

@@ -9,6 +9,7 @@
 #include "platform/linux/SdHandles.h"
 #include "platform/services/Bundle.h"
 #include "platform/tray/StatusNotifierItem.h"
+#include "platform/tray/WriteQueueLimit.h"
 #include "platform/view/StatusBar.h"
 
 namespace velmora::tray {
@@ -28,6 +29,7 @@ class TrayStatusBar : public platform::StatusBar {
  private:
   linux_platform::BusRef bus_;
   linux_platform::EventLoopRef event_;
+  WriteQueueLimit writeLimit_;
   std::string id_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };

@@ -31,8 +31,11 @@ std::uint64_t WriteQueueLimit::queued() const {
 
 int WriteQueueLimit::filter(sd_bus_message* message, void* userdata, sd_bus_error*) {
   auto* self = static_cast<WriteQueueLimit*>(userdata);
-  // Signals and the answers to this process's own calls still come through.
-  if (!sd_bus_message_is_method_call(message, nullptr, nullptr) || self->queued() < maxQueued) return 0;
+  // Signals, the answers to this process's own calls, and calls that want no
+  // answer still come through: none of them adds an answer to the queue.
+  if (!sd_bus_message_is_method_call(message, nullptr, nullptr) || sd_bus_message_get_expect_reply(message) <= 0 ||
+      self->queued() < maxQueued)
+    return 0;
   if (!self->said_) {
     self->said_ = true;
     platform::reportError(

@@ -13,8 +13,9 @@ namespace velmora::tray {
 // sends calls and never reads the answers fills the bus's buffers, and the
 // bus then stops taking this connection's messages: every answer made after
 // that would wait in this process, as many as the peer cares to ask for.
-// While more than a few messages wait, calls are left unanswered (their
-// callers time out, as they would have waited behind the queue anyway); once
+// While more than a few messages wait, calls that want an answer are left
+// unanswered (their callers time out, as they would have waited behind the
+// queue anyway); once
 // the queue has drained, the memory the burst took is given back to the system.
 class WriteQueueLimit {
  public:

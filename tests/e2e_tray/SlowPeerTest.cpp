@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/tray/PanelSession.h"
@@ -26,16 +27,6 @@ long statusKib(pid_t pid, const std::string& field) {
     value >> kib;
     return kib;
   }
-  return -1;
-}
-
-// The bytes `pid` has read so far, from files and sockets alike, or -1.
-long bytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string name;
-  long value = -1;
-  while (io >> name >> value)
-    if (name == "rchar:") return value;
   return -1;
 }
 
@@ -60,9 +51,12 @@ class VelmoraSlowPeer : public ::testing::Test, public PanelSession {
 
 TEST_F(VelmoraSlowPeer, AnswersNobodyReadsDoNotPileUpInVelmora) {
   const long before = statusKib(velmora->pid(), "VmRSS");
-  const long readBefore = bytesRead(velmora->pid());
   ASSERT_GT(before, 0);
-  ASSERT_GE(readBefore, 0);
+  const MenuLayout layout = host->menuLayout(service);
+  const MenuEntry* colorsEntry = layout.find("Colors");
+  ASSERT_TRUE(colorsEntry);
+  const std::int32_t colors = colorsEntry->id;
+  const auto settings = home.configHome() / "org.velmora.Velmora.conf";
   {
     sd_bus* raw = nullptr;
     ASSERT_GE(sd_bus_open_user(&raw), 0);
@@ -81,13 +75,20 @@ TEST_F(VelmoraSlowPeer, AnswersNobodyReadsDoNotPileUpInVelmora) {
       std::uint64_t cookie = 0;
       ASSERT_GE(sd_bus_send(raw, call, &cookie), 0);
     }
+    // Last, a click on Colors that wants no answer: once the choice is in the
+    // settings file, Velmora has handled every call before it (one sender's
+    // calls keep their order), while the peer still reads nothing.
+    sd_bus_message* click = nullptr;
+    ASSERT_GE(
+        sd_bus_message_new_method_call(raw, &click, service.c_str(), "/MenuBar", "com.canonical.dbusmenu", "Event"), 0);
+    const linux_platform::BusMessage clickMessage(click);
+    ASSERT_GE(sd_bus_message_append(click, "isvu", colors, "clicked", "s", "", 0u), 0);
+    ASSERT_GE(sd_bus_message_set_expect_reply(click, 0), 0);
+    ASSERT_GE(sd_bus_send(raw, click, nullptr), 0);
     ASSERT_GE(sd_bus_flush(raw), 0);
-    // Velmora has read (nearly) every call while the peer still reads nothing:
-    // each call is over 90 bytes as the bus passes it on, and Velmora handles a
-    // call before it reads the next.
-    EXPECT_TRUE(
-        waitUntil([&] { return bytesRead(velmora->pid()) - readBefore >= calls * 90L; }, std::chrono::seconds(60)))
-        << bytesRead(velmora->pid()) - readBefore << " bytes read";
+    EXPECT_TRUE(waitUntil([&] { return fileText(settings).find("colors=true") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << fileText(settings);
     // The answers alone would be 200 MB; the bound leaves room for the freed
     // memory the sanitizer build's allocator holds back for a while.
     const long peak = statusKib(velmora->pid(), "VmHWM");

@@ -377,6 +377,17 @@ bool TrayHost::aboutToShow(const std::string& service, std::int32_t id) {
   return reply && sd_bus_message_read(reply.get(), "b", &needUpdate) >= 0;
 }
 
+std::string TrayHost::aboutToShowGroupError(const std::string& service, const std::vector<std::int32_t>& ids) {
+  std::string error;
+  call(
+      service, "/MenuBar", menuInterface, "AboutToShowGroup",
+      [&](sd_bus_message* m) {
+        return sd_bus_message_append_array(m, 'i', ids.data(), ids.size() * sizeof(std::int32_t));
+      },
+      &error);
+  return error;
+}
+
 bool TrayHost::callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y) {
   return static_cast<bool>(call(service, itemPath, itemInterface, method.c_str(),
                                 [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", x, y); }));

@@ -79,6 +79,8 @@ class TrayHost {
                                                                                  const std::vector<std::int32_t>& ids,
                                                                                  const std::vector<std::string>& names);
   bool aboutToShow(const std::string& service, std::int32_t id);
+  // Sends AboutToShowGroup; the name of the error the menu answered with, or empty.
+  std::string aboutToShowGroupError(const std::string& service, const std::vector<std::int32_t>& ids);
   // Calls an item method that takes no answer (Activate, ContextMenu, ...); false on an error reply.
   bool callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y);
   // The same call; the name of the error the item answered with, or empty.

@@ -183,11 +183,14 @@ TEST_F(TrayMenu, RequestsBeyondAnyMenuGetAnswersTheSizeOfThisOne) {
     EXPECT_EQ(host->menuLayout(service, 0, depth).children.size(), 7u) << depth;
 }
 
-TEST_F(TrayMenu, AnEventGroupLongerThanAnyMenuIsRefusedWhole) {
+TEST_F(TrayMenu, GroupsLongerThanAnyMenuAreRefusedWhole) {
   const std::vector<std::int32_t> clicks(10'000, idOf("Memory"));
   std::string error;
   EXPECT_FALSE(host->menuEventGroup(service, clicks, nullptr, &error));
   EXPECT_EQ(error, "org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(host->aboutToShowGroupError(service, std::vector<std::int32_t>(10'000, 0)),
+            "org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(host->aboutToShowGroupError(service, {0, 1, 99}), "");
   settle();
   EXPECT_EQ(model->item->length(), 84);
   EXPECT_EQ(host->menuLayout(service).find("Memory")->number("toggle-state"), 1);

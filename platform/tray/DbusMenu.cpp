@@ -1,6 +1,7 @@
 #include "platform/tray/DbusMenu.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
@@ -13,6 +14,13 @@ namespace {
 constexpr const char* menuInterface = "com.canonical.dbusmenu";
 constexpr const char* unknownId = "com.canonical.dbusmenu.Error.UnknownId";
 constexpr std::uint32_t protocolVersion = 3;
+// Every property name an item can have (see properties()): a request's list of
+// names is kept to these, each once, however long the peer made it.
+constexpr std::string_view propertyNames[] = {"children-display", "type",        "label",       "enabled",
+                                              "visible",          "toggle-type", "toggle-state"};
+// More events or ids than a group call of a small menu ever carries: a longer
+// group is refused before any of it runs.
+constexpr std::size_t maxGroup = 32;
 
 // dbusmenu reads "_" as the mark of an access key; a plain underscore is doubled.
 std::string escapeLabel(const std::string& title) {
@@ -24,8 +32,8 @@ std::string escapeLabel(const std::string& title) {
   return label;
 }
 
-bool wanted(const std::string& name, const std::vector<std::string>& names) {
-  return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+int refuseLongGroup(sd_bus_error* error) {
+  return sd_bus_error_setf(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "a menu group holds at most %zu entries", maxGroup);
 }
 
 int appendValue(sd_bus_message* m, const std::variant<std::string, bool, std::int32_t>& value) {
@@ -48,6 +56,24 @@ int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus
 }
 
 }  // namespace
+
+bool DbusMenu::NameFilter::wants(const std::string& name) const {
+  return everything || std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int DbusMenu::readNameFilter(sd_bus_message* call, NameFilter& filter) {
+  filter = {false, {}};
+  bool any = false;
+  const bool read = forEachString(call, [&](const char* name) {
+    any = true;
+    const auto known = std::find(std::begin(propertyNames), std::end(propertyNames), std::string_view(name));
+    if (known != std::end(propertyNames) && !filter.wants(name)) filter.names.emplace_back(name);
+  });
+  if (!read) return -EINVAL;
+  // An empty list asks for every property.
+  filter.everything = !any;
+  return 0;
+}
 
 const sd_bus_vtable DbusMenu::vtable[] = {
     SD_BUS_VTABLE_START(0),
@@ -132,11 +158,11 @@ DbusMenu::Properties DbusMenu::properties(std::int32_t id) const {
   return props;
 }
 
-int DbusMenu::appendProperties(sd_bus_message* reply, std::int32_t id, const std::vector<std::string>& names) const {
+int DbusMenu::appendProperties(sd_bus_message* reply, std::int32_t id, const NameFilter& names) const {
   int r = sd_bus_message_open_container(reply, 'a', "{sv}");
   for (const auto& [name, value] : properties(id)) {
     if (r < 0) return r;
-    if (!wanted(name, names)) continue;
+    if (!names.wants(name)) continue;
     r = sd_bus_message_open_container(reply, 'e', "sv");
     if (r >= 0) r = sd_bus_message_append(reply, "s", name.c_str());
     if (r >= 0) r = appendValue(reply, value);
@@ -146,17 +172,17 @@ int DbusMenu::appendProperties(sd_bus_message* reply, std::int32_t id, const std
   return sd_bus_message_close_container(reply);
 }
 
-int DbusMenu::appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth,
-                           const std::vector<std::string>& names) const {
+int DbusMenu::appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth, const NameFilter& names) const {
   int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
   if (r >= 0) r = sd_bus_message_append(reply, "i", id);
   if (r >= 0) r = appendProperties(reply, id, names);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
   // Only the root has children; a depth of 0 asks for the item alone, below 0 for everything.
   if (id == 0 && depth != 0 && menu_) {
+    const std::int32_t below = depth > 0 ? depth - 1 : depth;
     for (std::size_t i = 0; i < menu_->items().size() && r >= 0; ++i) {
       r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
-      if (r >= 0) r = appendLayout(reply, static_cast<std::int32_t>(i + 1), depth - 1, names);
+      if (r >= 0) r = appendLayout(reply, static_cast<std::int32_t>(i + 1), below, names);
       if (r >= 0) r = sd_bus_message_close_container(reply);
     }
   }
@@ -170,8 +196,8 @@ int DbusMenu::getLayout(sd_bus_message* call, void* userdata, sd_bus_error* erro
   std::int32_t parent = 0, depth = 0;
   int r = sd_bus_message_read(call, "ii", &parent, &depth);
   if (r < 0) return r;
-  auto names = readStrings(call);
-  if (!names) return -EINVAL;
+  NameFilter names;
+  if ((r = readNameFilter(call, names)) < 0) return r;
   if (!self->knows(parent)) return sd_bus_error_setf(error, unknownId, "no menu item %d", parent);
   self->refreshLayoutIfGrown();
   sd_bus_message* raw = nullptr;
@@ -179,7 +205,7 @@ int DbusMenu::getLayout(sd_bus_message* call, void* userdata, sd_bus_error* erro
   if (r < 0) return r;
   linux_platform::BusMessage reply(raw);
   r = sd_bus_message_append(raw, "u", self->revision_);
-  if (r >= 0) r = self->appendLayout(raw, parent, depth, *names);
+  if (r >= 0) r = self->appendLayout(raw, parent, depth, names);
   return sendReply(reply, r);
 }
 
@@ -187,19 +213,24 @@ int DbusMenu::getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_er
   auto* self = static_cast<DbusMenu*>(userdata);
   auto ids = readInts(call);
   if (!ids) return -EINVAL;
-  auto names = readStrings(call);
-  if (!names) return -EINVAL;
+  NameFilter names;
+  int r = readNameFilter(call, names);
+  if (r < 0) return r;
   sd_bus_message* raw = nullptr;
-  int r = sd_bus_message_new_method_return(call, &raw);
+  r = sd_bus_message_new_method_return(call, &raw);
   if (r < 0) return r;
   linux_platform::BusMessage reply(raw);
+  // Each of the menu's own items is answered once, at most: the reply stays
+  // the size of the menu however many ids were asked about.
+  std::vector<bool> answered(self->menu_ ? self->menu_->items().size() + 1 : 1, false);
   r = sd_bus_message_open_container(raw, 'a', "(ia{sv})");
   for (std::int32_t id : *ids) {
     if (r < 0) break;
-    if (!self->knows(id)) continue;
+    if (!self->knows(id) || answered[static_cast<std::size_t>(id)]) continue;
+    answered[static_cast<std::size_t>(id)] = true;
     r = sd_bus_message_open_container(raw, 'r', "ia{sv}");
     if (r >= 0) r = sd_bus_message_append(raw, "i", id);
-    if (r >= 0) r = self->appendProperties(raw, id, *names);
+    if (r >= 0) r = self->appendProperties(raw, id, names);
     if (r >= 0) r = sd_bus_message_close_container(raw);
   }
   if (r >= 0) r = sd_bus_message_close_container(raw);
@@ -244,7 +275,9 @@ int DbusMenu::eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* err
   std::vector<std::int32_t> clicked, unknown;
   int r = sd_bus_message_enter_container(call, 'a', "(isvu)");
   if (r < 0) return r;
+  std::size_t events = 0;
   while ((r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
+    if (++events > maxGroup) return refuseLongGroup(error);
     std::int32_t id = 0;
     const char* kind = nullptr;
     r = sd_bus_message_read(call, "is", &id, &kind);
@@ -282,10 +315,11 @@ int DbusMenu::aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* er
   return sd_bus_reply_method_return(call, "b", static_cast<int>(self->refreshLayoutIfGrown()));
 }
 
-int DbusMenu::aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error*) {
+int DbusMenu::aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) {
   auto* self = static_cast<DbusMenu*>(userdata);
   auto ids = readInts(call);
   if (!ids) return -EINVAL;
+  if (ids->size() > maxGroup) return refuseLongGroup(error);
   std::vector<std::int32_t> needed, unknown;
   const bool grown = self->refreshLayoutIfGrown();
   for (std::int32_t id : *ids) {

@@ -38,6 +38,12 @@ class DbusMenu {
  private:
   using Value = std::variant<std::string, bool, std::int32_t>;
   using Properties = std::vector<std::pair<std::string, Value>>;
+  // The properties a request asks for: every one, or those named.
+  struct NameFilter {
+    bool everything = true;
+    std::vector<std::string> names;
+    bool wants(const std::string& name) const;
+  };
   struct ItemChange {
     std::int32_t id;
     Properties updated;
@@ -53,14 +59,15 @@ class DbusMenu {
   static int aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error);
   static int aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
 
+  // Reads a request's property names, keeping only those an item can have, each once.
+  static int readNameFilter(sd_bus_message* call, NameFilter& filter);
   bool knows(std::int32_t id) const;
   // Reads a call's item id and the text after it; an id the menu does not have is refused.
   int readItemCall(sd_bus_message* call, std::int32_t& id, const char*& text, sd_bus_error* error) const;
   platform::MenuItem* item(std::int32_t id) const;
   Properties properties(std::int32_t id) const;
-  int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth,
-                   const std::vector<std::string>& names) const;
-  int appendProperties(sd_bus_message* reply, std::int32_t id, const std::vector<std::string>& names) const;
+  int appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t depth, const NameFilter& names) const;
+  int appendProperties(sd_bus_message* reply, std::int32_t id, const NameFilter& names) const;
   void itemChanged(const platform::MenuItem& changed);
   // A menu grown since hosts last read its layout needs a new one.
   bool refreshLayoutIfGrown();

@@ -1,14 +1,20 @@
 #include "platform/tray/DeferredAction.h"
 
+#include <ctime>
+
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
 
-DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : action_(std::move(action)) {
+DeferredAction::DeferredAction(sd_event* event, std::function<void()> action, std::chrono::microseconds delay)
+    : action_(std::move(action)), delay_(delay) {
   if (!event) return;
   sd_event_source* source = nullptr;
-  if (const int r = sd_event_add_defer(event, &source, &DeferredAction::dispatch, this); r < 0) {
-    platform::reportErrno(r, "cannot defer the tray's redraws; each change redraws at once");
+  const int r = delay_.count() > 0 ? sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, delay_.count(), 0,
+                                                                &DeferredAction::expire, this)
+                                   : sd_event_add_defer(event, &source, &DeferredAction::dispatch, this);
+  if (r < 0) {
+    platform::reportErrno(r, "cannot defer the tray's work; each change is handled at once");
   } else {
     source_.reset(source);
     // After everything else that is due: timers that fire together change the
@@ -19,13 +25,24 @@ DeferredAction::DeferredAction(sd_event* event, std::function<void()> action) : 
 }
 
 void DeferredAction::schedule() {
+  if (source_) {
+    int enabled = 0;
+    // A delayed run already due keeps its time: the burst is measured from its start.
+    if (delay_.count() > 0 && sd_event_source_get_enabled(source_.get(), &enabled) >= 0 && enabled) return;
+    if (delay_.count() == 0 || sd_event_source_set_time_relative(source_.get(), delay_.count()) >= 0)
+      if (sd_event_source_set_enabled(source_.get(), SD_EVENT_ONESHOT) >= 0) return;
+  }
   // Without a loop to defer to, the work is done at once rather than never.
-  if (!source_ || sd_event_source_set_enabled(source_.get(), SD_EVENT_ONESHOT) < 0) action_();
+  action_();
 }
 
 int DeferredAction::dispatch(sd_event_source*, void* userdata) {
   static_cast<DeferredAction*>(userdata)->action_();
   return 0;
+}
+
+int DeferredAction::expire(sd_event_source* source, std::uint64_t, void* userdata) {
+  return dispatch(source, userdata);
 }
 
 }  // namespace velmora::tray

@@ -20,21 +20,29 @@ constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org
 constexpr const char* nameSpaces[] = {"org.kde", "org.freedesktop"};
 // Panels that draw an item's pixmap at its own aspect, found in practice.
 constexpr std::string_view widePanels[] = {"waybar"};
+// More hosts than any desktop runs at once. Past this many the owners are not
+// asked about: some would stay unknown, and an unknown panel counts as square.
+constexpr std::size_t maxHostsAsked = 8;
+// How long a burst of name changes is gathered before one probe: a peer's
+// hundred names reach the item over several loop passes, and a panel is
+// drawn anew a moment after it appears.
+constexpr std::chrono::milliseconds burstWindow{100};
 
 bool isHostName(std::string_view name) {
   return std::any_of(std::begin(hostPrefixes), std::end(hostPrefixes),
                      [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
-// The process name of the connection that owns `name`, or empty.
-std::string ownerProgram(sd_bus* bus, const std::string& name) {
-  sd_bus_message* raw = nullptr;
-  const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "GetConnectionUnixProcessID", nullptr, &raw, "s", name.c_str());
-  if (r < 0) return {};
-  linux_platform::BusMessage reply(raw);
-  std::uint32_t pid = 0;
-  if (sd_bus_message_read(raw, "u", &pid) < 0 || pid == 0) return {};
+// Asks the bus daemon, which answers at once; the answer comes to `handler` on the loop.
+int callBus(sd_bus* bus, sd_bus_slot** slot, const char* member, sd_bus_message_handler_t handler, void* userdata,
+            const char* types, const char* name = nullptr) {
+  return sd_bus_call_method_async(bus, slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  member, handler, userdata, types, name);
+}
+
+// The process name of the process `pid`, or empty.
+std::string programOf(std::uint32_t pid) {
+  if (pid == 0) return {};
   std::string program = linux_platform::readTextFile("/proc/" + std::to_string(pid) + "/comm").text;
   program.resize(std::min(program.find('\n'), program.size()));
   return program;
@@ -42,8 +50,11 @@ std::string ownerProgram(sd_bus* bus, const std::string& name) {
 
 }  // namespace
 
-HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> changed)
-    : bus_(bus), changed_(std::move(changed)) {
+HostShapeProbe::HostShapeProbe(sd_bus* bus, sd_event* event, std::function<void(HostShape)> changed)
+    : bus_(bus),
+      changed_(std::move(changed)),
+      burst_(
+          event, [this] { probe(); }, burstWindow) {
   if (!bus_) return;
   // Panels come and go with their names. Matching by namespace keeps out the
   // bulk of the bus's traffic, the unique names of every connection.
@@ -56,7 +67,7 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, std::function<void(HostShape)> chang
     else
       matches_[i].reset(slot);
   }
-  shape_ = shapeFor(trayPrograms());
+  probe();
 }
 
 HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
@@ -69,36 +80,100 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
   const auto change = linux_platform::nameOwnerChange(signal);
+  // A burst of changes makes one probe.
   if (change && (isHostName(change->name) || change->name == statusNotifierWatcher))
-    static_cast<HostShapeProbe*>(userdata)->probe();
+    static_cast<HostShapeProbe*>(userdata)->burst_.schedule();
   return 0;
 }
 
-std::vector<std::string> HostShapeProbe::trayPrograms() {
-  std::vector<std::string> programs;
-  sd_bus_message* raw = nullptr;
-  const int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "ListNames", nullptr, &raw, "");
-  if (r < 0) {
-    linux_platform::reportBusErrno(bus_, r, "cannot list the panels on the session bus");
-    return programs;
+void HostShapeProbe::probe() {
+  if (listing_ || !questions_.empty()) {
+    probeAgain_ = true;
+    return;
   }
-  linux_platform::BusMessage reply(raw);
-  const auto names = readStrings(raw);
-  if (!names) return programs;
-  for (const std::string& name : *names)
-    if (isHostName(name)) programs.push_back(ownerProgram(bus_, name));
-  if (programs.empty() && std::find(names->begin(), names->end(), statusNotifierWatcher) != names->end())
-    programs.push_back(ownerProgram(bus_, statusNotifierWatcher));
-  return programs;
+  sd_bus_slot* slot = nullptr;
+  if (const int r = callBus(bus_, &slot, "ListNames", &HostShapeProbe::namesListed, this, ""); r < 0) {
+    linux_platform::reportBusErrno(bus_, r, "cannot list the panels on the session bus");
+    return;
+  }
+  listing_.reset(slot);
 }
 
-void HostShapeProbe::probe() {
-  // Only the bus daemon is asked, which always answers at once.
-  const HostShape shape = shapeFor(trayPrograms());
-  if (shape == shape_) return;
-  shape_ = shape;
-  if (changed_) changed_(shape);
+int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<HostShapeProbe*>(userdata);
+  if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
+    linux_platform::reportBusError(self->bus_, std::string("cannot list the panels on the session bus: ") + error->message);
+    self->listing_.reset();
+    self->conclude(HostShape::Square);
+    return 0;
+  }
+  std::vector<std::string> hosts;
+  bool watcher = false;
+  const bool read = forEachString(reply, [&](const char* name) {
+    if (isHostName(name)) hosts.emplace_back(name);
+    watcher = watcher || std::string_view(name) == statusNotifierWatcher;
+  });
+  self->listing_.reset();
+  if (!read) {
+    self->conclude(HostShape::Square);
+    return 0;
+  }
+  if (hosts.empty() && watcher) hosts.emplace_back(statusNotifierWatcher);
+  self->ask(hosts);
+  return 0;
+}
+
+void HostShapeProbe::ask(const std::vector<std::string>& hosts) {
+  // No tray at all, or more than are asked about: square either way.
+  if (hosts.empty() || hosts.size() > maxHostsAsked) {
+    conclude(HostShape::Square);
+    return;
+  }
+  for (const std::string& host : hosts) {
+    auto question = std::make_unique<Question>();
+    question->probe = this;
+    sd_bus_slot* slot = nullptr;
+    // An owner that cannot be asked about stays unknown, which counts as square.
+    if (callBus(bus_, &slot, "GetConnectionUnixProcessID", &HostShapeProbe::ownerFound, question.get(), "s",
+                host.c_str()) < 0)
+      question->answered = true;
+    else
+      question->call.reset(slot);
+    questions_.push_back(std::move(question));
+  }
+  questionAnswered();
+}
+
+int HostShapeProbe::ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* question = static_cast<Question*>(userdata);
+  std::uint32_t pid = 0;
+  // A host that left meanwhile answers with an error: its program stays unknown.
+  if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "u", &pid) >= 0)
+    question->program = programOf(pid);
+  question->answered = true;
+  question->call.reset();
+  question->probe->questionAnswered();
+  return 0;
+}
+
+void HostShapeProbe::questionAnswered() {
+  if (!std::all_of(questions_.begin(), questions_.end(), [](const auto& question) { return question->answered; }))
+    return;
+  std::vector<std::string> programs;
+  for (const auto& question : questions_) programs.push_back(question->program);
+  questions_.clear();
+  conclude(shapeFor(programs));
+}
+
+void HostShapeProbe::conclude(HostShape shape) {
+  if (shape != shape_) {
+    shape_ = shape;
+    if (changed_) changed_(shape);
+  }
+  if (probeAgain_) {
+    probeAgain_ = false;
+    probe();
+  }
 }
 
 }  // namespace velmora::tray

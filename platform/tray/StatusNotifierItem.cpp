@@ -93,7 +93,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
                     renderer_.setAppearance(appearance);
                     refresh_.schedule();
                   }),
-      shape_(bus,
+      shape_(bus, event,
              [this](HostShape shape) {
                renderer_.setShape(shape);
                refresh_.schedule();
@@ -117,19 +117,37 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
     return;
   }
   slot_.reset(slot);
-  if (const int r = sd_bus_request_name(bus_, busName_.c_str(), 0); r < 0) {
-    linux_platform::reportBusErrno(bus_, r, "cannot take the name " + busName_ + " on the session bus");
-    slot_.reset();
-    return;
-  }
   exported_ = true;
-  registration_.emplace(bus_, busName_);
+  registration_.emplace(bus_, registeredName());
+}
+
+std::string StatusNotifierItem::registeredName() {
+  const int r = sd_bus_request_name(bus_, busName_.c_str(), 0);
+  if (r >= 0) {
+    ownsName_ = true;
+    return busName_;
+  }
+  // Another program may hold the name first. The watcher takes an item by the
+  // unique name of its connection too (at the item's standard path), so the
+  // item is still shown.
+  const char* unique = nullptr;
+  if (const int u = sd_bus_get_unique_name(bus_, &unique); u < 0) {
+    platform::reportErrno(u,
+                          "cannot take the name " + busName_ + " nor learn this connection's name on the session bus");
+    return busName_;
+  }
+  const std::string instead = "; the tray item goes by " + std::string(unique) + " instead";
+  if (r == -EEXIST)
+    platform::reportError("another program holds the name " + busName_ + " on the session bus" + instead);
+  else
+    platform::reportErrno(r, "cannot take the name " + busName_ + " on the session bus" + instead);
+  return unique;
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
   item_->setChangeHandler({});
   if (const auto content = content_.lock()) content->setChangeHandler({});
-  if (exported_) sd_bus_release_name(bus_, busName_.c_str());
+  if (ownsName_) sd_bus_release_name(bus_, busName_.c_str());
 }
 
 void StatusNotifierItem::refresh() {

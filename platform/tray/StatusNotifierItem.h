@@ -39,7 +39,7 @@ class StatusNotifierItem {
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
-  // Whether the item is on the bus under its name.
+  // Whether the item is on the bus, under its name or its connection's.
   bool exported() const { return exported_; }
 
  private:
@@ -53,6 +53,8 @@ class StatusNotifierItem {
   static int ignoreRequest(sd_bus_message* call, void* userdata, sd_bus_error* error);
   static int refuseActivation(sd_bus_message* call, void* userdata, sd_bus_error* error);
 
+  // Takes the item's bus name; the name the watcher is to know the item by.
+  std::string registeredName();
   void refresh();
   void emit(const char* signal);
   // The tool tip for the current figures; the machine is read again only when
@@ -80,6 +82,7 @@ class StatusNotifierItem {
   DbusMenu menu_;
   linux_platform::BusSlot slot_;
   bool exported_ = false;
+  bool ownsName_ = false;
   std::optional<WatcherRegistration> registration_;
 };
 

@@ -9,18 +9,21 @@ namespace velmora::tray {
 namespace {
 // What hosts show when the bundle names nobody: the protocol wants an Id.
 constexpr const char* fallbackId = "Velmora";
+
+// The loop the bus is attached to, or the thread's own.
+linux_platform::EventLoopRef loopOf(sd_bus* bus) {
+  sd_event* event = bus ? sd_bus_get_event(bus) : nullptr;
+  if (event) return linux_platform::EventLoopRef(sd_event_ref(event));
+  if (sd_event_default(&event) >= 0) return linux_platform::EventLoopRef(event);
+  return nullptr;
+}
+
 }  // namespace
 
 TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem)
-    : bus_(bus ? sd_bus_ref(bus) : nullptr), fileSystem_(fileSystem) {
+    : bus_(bus ? sd_bus_ref(bus) : nullptr), event_(loopOf(bus)), writeLimit_(bus, event_.get()), fileSystem_(fileSystem) {
   const auto identifier = bundle.bundleIdentifier();
   id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
-  sd_event* event = bus ? sd_bus_get_event(bus) : nullptr;
-  if (event) {
-    event_.reset(sd_event_ref(event));
-  } else if (sd_event_default(&event) >= 0) {
-    event_.reset(event);
-  }
 }
 
 TrayStatusBar::~TrayStatusBar() = default;

@@ -10,6 +10,7 @@
 #include "platform/services/Bundle.h"
 #include "platform/services/FileSystem.h"
 #include "platform/tray/StatusNotifierItem.h"
+#include "platform/tray/WriteQueueLimit.h"
 #include "platform/view/StatusBar.h"
 
 namespace velmora::tray {
@@ -31,6 +32,7 @@ class TrayStatusBar : public platform::StatusBar {
  private:
   linux_platform::BusRef bus_;
   linux_platform::EventLoopRef event_;
+  WriteQueueLimit writeLimit_;
   std::string id_;
   const platform::FileSystem& fileSystem_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;

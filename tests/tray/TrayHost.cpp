@@ -306,14 +306,17 @@ bool TrayHost::menuEvent(const std::string& service, std::int32_t id, const std:
 }
 
 bool TrayHost::menuEventGroup(const std::string& service, const std::vector<std::int32_t>& ids,
-                              std::vector<std::int32_t>* idErrors) {
-  BusMessage reply = call(service, "/MenuBar", menuInterface, "EventGroup", [&](sd_bus_message* m) {
-    int r = sd_bus_message_open_container(m, 'a', "(isvu)");
-    for (std::int32_t id : ids)
-      if (r >= 0) r = sd_bus_message_append(m, "(isvu)", id, "clicked", "i", 0, 0u);
-    if (r >= 0) r = sd_bus_message_close_container(m);
-    return r;
-  });
+                              std::vector<std::int32_t>* idErrors, std::string* error) {
+  BusMessage reply = call(
+      service, "/MenuBar", menuInterface, "EventGroup",
+      [&](sd_bus_message* m) {
+        int r = sd_bus_message_open_container(m, 'a', "(isvu)");
+        for (std::int32_t id : ids)
+          if (r >= 0) r = sd_bus_message_append(m, "(isvu)", id, "clicked", "i", 0, 0u);
+        if (r >= 0) r = sd_bus_message_close_container(m);
+        return r;
+      },
+      error);
   if (!reply) return false;
   const void* data = nullptr;
   size_t size = 0;
@@ -372,6 +375,17 @@ bool TrayHost::aboutToShow(const std::string& service, std::int32_t id) {
                           [&](sd_bus_message* m) { return sd_bus_message_append(m, "i", id); });
   int needUpdate = 0;
   return reply && sd_bus_message_read(reply.get(), "b", &needUpdate) >= 0;
+}
+
+std::string TrayHost::aboutToShowGroupError(const std::string& service, const std::vector<std::int32_t>& ids) {
+  std::string error;
+  call(
+      service, "/MenuBar", menuInterface, "AboutToShowGroup",
+      [&](sd_bus_message* m) {
+        return sd_bus_message_append_array(m, 'i', ids.data(), ids.size() * sizeof(std::int32_t));
+      },
+      &error);
+  return error;
 }
 
 bool TrayHost::callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y) {

@@ -70,14 +70,17 @@ class TrayHost {
                         const std::vector<std::string>& names = {});
   // Sends `event` ("clicked", ...) for a menu entry; false when the item refused it.
   bool menuEvent(const std::string& service, std::int32_t id, const std::string& event = "clicked");
+  // Clicks each entry in one EventGroup; false when refused, with the error's name in `error`.
   bool menuEventGroup(const std::string& service, const std::vector<std::int32_t>& ids,
-                      std::vector<std::int32_t>* idErrors);
+                      std::vector<std::int32_t>* idErrors, std::string* error = nullptr);
   std::optional<std::variant<std::string, bool, std::int32_t>> menuProperty(const std::string& service, std::int32_t id,
                                                                             const std::string& name);
   std::vector<std::pair<std::int32_t, std::vector<std::string>>> groupProperties(const std::string& service,
                                                                                  const std::vector<std::int32_t>& ids,
                                                                                  const std::vector<std::string>& names);
   bool aboutToShow(const std::string& service, std::int32_t id);
+  // Sends AboutToShowGroup; the name of the error the menu answered with, or empty.
+  std::string aboutToShowGroupError(const std::string& service, const std::vector<std::int32_t>& ids);
   // Calls an item method that takes no answer (Activate, ContextMenu, ...); false on an error reply.
   bool callItem(const std::string& service, const std::string& method, std::int32_t x, std::int32_t y);
   // The same call; the name of the error the item answered with, or empty.

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/tray/TrayHostProbe.h"
+#include "tests/tray/BusMonitor.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayFixture.h"
 
@@ -69,6 +70,24 @@ TEST_F(TrayItem, AWatcherThatAppearsAfterStartIsPickedUp) {
   EXPECT_TRUE(host->nameHasOwner(service));
   startWatcher();
   EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{service}; }));
+}
+
+TEST_F(TrayItem, AnItemWhoseNameIsTakenIsShownByItsConnectionsName) {
+  // Another program holds the item's name first (and answers nothing of it).
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_user(&raw), 0);
+  const linux_platform::BusConnection squatter(raw);
+  ASSERT_GE(sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
+  ASSERT_GE(sd_bus_request_name(raw, service.c_str(), 0), 0);
+  makeTray();
+  const char* unique = nullptr;
+  ASSERT_GE(sd_bus_get_unique_name(itemBus.get(), &unique), 0);
+  const std::string item = unique;
+  EXPECT_TRUE(host->pumpUntil([&] { return host->registeredItems() == std::vector<std::string>{item}; }))
+      << watcher->standardOutput();
+  EXPECT_EQ(host->stringProperty(item, "Id"), "org.velmora.Velmora");
+  EXPECT_FALSE(host->iconPixmaps(item).empty());
+  EXPECT_EQ(host->menuLayout(item).children.size(), 7u);
 }
 
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
@@ -209,6 +228,32 @@ TEST_F(TrayItem, TheShapeFollowsThePanelThatShowsTheItemNow) {
   ASSERT_TRUE(host->ownName("org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-9"));
   EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
   EXPECT_GT(host->signalCount("NewIcon"), icons);
+}
+
+TEST_F(TrayItem, APeerTakingHundredsOfHostNamesCostsAFewSmallProbes) {
+  makeTray();
+  ASSERT_EQ(sizesOf(host->iconPixmaps(service)), wideSizes);
+  const char* unique = nullptr;
+  ASSERT_GE(sd_bus_get_unique_name(itemBus.get(), &unique), 0);
+  BusMonitor monitor(unique);
+  // One connection takes 300 host names, then leaves with them all: two bursts.
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_user(&raw), 0);
+  linux_platform::BusConnection churn(raw);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-" + std::to_string(100 + i);
+    ASSERT_GE(sd_bus_request_name(raw, name.c_str(), 0), 0) << name;
+  }
+  // Hosts it cannot all ask about: the safe square guess.
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
+  churn.reset();
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == wideSizes; }));
+  // A probe for each burst (one more for changes that come while one is out),
+  // and each asks about a few owners at most.
+  const int listings = monitor.calls("ListNames");
+  EXPECT_GE(listings, 2);
+  EXPECT_LE(listings, 4);
+  EXPECT_LE(monitor.calls("GetConnectionUnixProcessID"), 8 * listings);
 }
 
 TEST_F(TrayItem, TheLookFollowsTheDesktopsPreferenceFromThePortal) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "tests/tray/TrayFixture.h"
@@ -159,6 +160,40 @@ TEST_F(TrayMenu, PropertiesByItemAndByGroup) {
     for (const auto& [name, value] : entry.properties) EXPECT_EQ(name, "label");
   const MenuLayout rootOnly = host->menuLayout(service, 0, 0);
   EXPECT_TRUE(rootOnly.children.empty());
+}
+
+TEST_F(TrayMenu, RequestsBeyondAnyMenuGetAnswersTheSizeOfThisOne) {
+  // A million names, nearly all repeats or unknown: the reply names each property once.
+  std::vector<std::string> names(1'000'000, "no-such-property");
+  for (std::size_t i = 0; i < names.size(); i += 2) names[i] = "label";
+  const MenuLayout labels = host->menuLayout(service, 0, -1, names);
+  ASSERT_EQ(labels.children.size(), 7u);
+  for (const auto& entry : labels.children)
+    for (const auto& [name, value] : entry.properties) EXPECT_EQ(name, "label");
+
+  // Ids far past the menu's, and each of its own many times: one answer an item.
+  std::vector<std::int32_t> ids(300'000);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::int32_t>(i % 100);
+  const auto group = host->groupProperties(service, ids, {"label"});
+  ASSERT_EQ(group.size(), 8u);
+  for (std::size_t i = 0; i < group.size(); ++i) EXPECT_EQ(group[i].first, static_cast<std::int32_t>(i));
+
+  // Depths at the ends of the range: every depth below 0 means the whole menu.
+  for (std::int32_t depth : {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()})
+    EXPECT_EQ(host->menuLayout(service, 0, depth).children.size(), 7u) << depth;
+}
+
+TEST_F(TrayMenu, GroupsLongerThanAnyMenuAreRefusedWhole) {
+  const std::vector<std::int32_t> clicks(10'000, idOf("Memory"));
+  std::string error;
+  EXPECT_FALSE(host->menuEventGroup(service, clicks, nullptr, &error));
+  EXPECT_EQ(error, "org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(host->aboutToShowGroupError(service, std::vector<std::int32_t>(10'000, 0)),
+            "org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(host->aboutToShowGroupError(service, {0, 1, 99}), "");
+  settle();
+  EXPECT_EQ(model->item->length(), 84);
+  EXPECT_EQ(host->menuLayout(service).find("Memory")->number("toggle-state"), 1);
 }
 
 TEST_F(TrayMenu, AnotherMenuIsANewLayout) {

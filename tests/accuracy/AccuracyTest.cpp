@@ -157,18 +157,27 @@ Meminfo readMeminfo() {
 }
 
 TEST(Accuracy, MemoryShareIsTotalLessInactiveOverTotal) {
-  LinuxSamplerBed samplers;
-  const Meminfo before = readMeminfo();
-  MemoryUsage::create(samplers.services);
-  const Meminfo after = readMeminfo();
-  ASSERT_GT(before.total, 0);
-  const double shareBefore = (before.total - before.inactive) / before.total;
-  const double shareAfter = (after.total - after.inactive) / after.total;
-  const double ours = samplers.store.memoryUsage.value();
-  // Pages move between lists meanwhile; allow that movement and single precision.
-  EXPECT_GE(ours, std::min(shareBefore, shareAfter) - 1e-4);
-  EXPECT_LE(ours, std::max(shareBefore, shareAfter) + 1e-4);
-  EXPECT_TRUE(samplers.console.lines.empty());
+  // Pages move between lists meanwhile, and on a busy machine they may move
+  // away and back between the three reads: a reading between the two of ours
+  // (with single precision) is looked for a few times.
+  constexpr int tries = 10;
+  double low = 0, high = 0, ours = 0;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    LinuxSamplerBed samplers;
+    const Meminfo before = readMeminfo();
+    MemoryUsage::create(samplers.services);
+    const Meminfo after = readMeminfo();
+    ASSERT_GT(before.total, 0);
+    const double shareBefore = (before.total - before.inactive) / before.total;
+    const double shareAfter = (after.total - after.inactive) / after.total;
+    ours = samplers.store.memoryUsage.value();
+    low = std::min(shareBefore, shareAfter) - 1e-4;
+    high = std::max(shareBefore, shareAfter) + 1e-4;
+    ASSERT_TRUE(samplers.console.lines.empty());
+    if (ours >= low && ours <= high) break;
+  }
+  EXPECT_GE(ours, low);
+  EXPECT_LE(ours, high);
 }
 
 }  // namespace

@@ -166,18 +166,18 @@ int main(int argc, char* argv[]) {
   const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, fileSystem, application);
   if (!statusBar.bar) return 1;
 
-  const AppServices services{*statusBar.bar,
-                             bundle,
-                             workspace,
-                             notificationCenter,
-                             loginItems,
-                             application,
-                             host,
-                             fileSystem,
-                             loop,
-                             console,
-                             []() -> Store& { return Store::shared(); }};
-  const auto delegate = AppDelegate::create(services);
+  const app::AppServices services{*statusBar.bar,
+                                  bundle,
+                                  workspace,
+                                  notificationCenter,
+                                  loginItems,
+                                  application,
+                                  host,
+                                  fileSystem,
+                                  loop,
+                                  console,
+                                  []() -> Store& { return Store::shared(); }};
+  const auto delegate = app::AppDelegate::create(services);
   if (!delegate) return 1;
   const auto trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);

@@ -4,7 +4,7 @@
 #include "launcher/KillLauncher.h"
 #include "samplers/StartSamplers.h"
 
-namespace velmora {
+namespace velmora::app {
 
 namespace {
 
@@ -64,7 +64,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                 [this](std::int8_t count, std::int8_t) { applyWidgetCount(count); });
 }
 
-void AppDelegate::toggleStatus(platform::MenuItem& sender) { velmora::toggleStatus(services_.store(), sender); }
+void AppDelegate::toggleStatus(platform::MenuItem& sender) { app::toggleStatus(services_.store(), sender); }
 
 void AppDelegate::applyWidgetCount(std::int8_t count) {
   statusItem->setLength(lengthFor(count));
@@ -84,4 +84,4 @@ void AppDelegate::applyWidgetCount(std::int8_t count) {
 
 platform::Image AppDelegate::icon() const { return platform::Image{iconName, services_.mainBundle.resourcePath()}; }
 
-}  // namespace velmora
+}  // namespace velmora::app

@@ -14,7 +14,7 @@
 #include "samplers/SamplerServices.h"
 #include "state/Store.h"
 
-namespace velmora {
+namespace velmora::app {
 
 // Velmora's application delegate. It owns the one status item and the view in
 // it; at launch it registers the login launcher, tells a running launcher to
@@ -55,4 +55,4 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   std::optional<std::string> launchFailure_;
 };
 
-}  // namespace velmora
+}  // namespace velmora::app

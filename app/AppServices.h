@@ -14,7 +14,7 @@
 #include "platform/view/StatusBar.h"
 #include "state/Store.h"
 
-namespace velmora {
+namespace velmora::app {
 
 // Everything Velmora's delegate uses of the platform; main fills it with the
 // Linux implementations, tests with fakes. Each must outlive the delegate's work.
@@ -34,4 +34,4 @@ struct AppServices {
   std::function<Store&()> store;
 };
 
-}  // namespace velmora
+}  // namespace velmora::app

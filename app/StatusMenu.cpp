@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velmora {
+namespace velmora::app {
 
 namespace {
 
@@ -61,4 +61,4 @@ void toggleStatus(Store& store, MenuItem& sender) {
   store.activeWidgets.setValue(static_cast<std::int8_t>(store.activeWidgets.value() + step));
 }
 
-}  // namespace velmora
+}  // namespace velmora::app

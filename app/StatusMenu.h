@@ -6,7 +6,7 @@
 #include "platform/view/Menu.h"
 #include "state/Store.h"
 
-namespace velmora {
+namespace velmora::app {
 
 // The status item's menu: "CPU", "Memory", "Disk", a separator, "Colors", a
 // separator, "Quit Velmora". The four switches start from the store's choices
@@ -18,4 +18,4 @@ std::shared_ptr<platform::Menu> buildStatusMenu(const Store& store, platform::Me
 // three widgets, moves activeWidgets one step the same way afterwards.
 void toggleStatus(Store& store, platform::MenuItem& sender);
 
-}  // namespace velmora
+}  // namespace velmora::app

@@ -34,7 +34,7 @@
 #include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/TrayHostProbe.h"
-#include "platform/tray/TrayModule.h"
+#include "platform/tray/TrayStatusBar.h"
 
 using namespace velmora;
 using namespace velmora::linux_platform;
@@ -54,20 +54,6 @@ std::string outsideItsFolder(const LinuxBundle& bundle) {
          (std::filesystem::exists(info, ec) ? " names no program identifier" : " is missing");
 }
 
-// The tray from its module in the bundle, or null after one line on why not.
-std::unique_ptr<platform::StatusBar> loadTray(SessionBus& bus, const platform::Bundle& bundle,
-                                              const platform::FileSystem& fileSystem) {
-  std::string failure;
-  const auto module = TrayModule::load(TrayModule::pathInBundle(bundle), failure);
-  if (!module) {
-    platform::reportError("the tray front end cannot be loaded: " + failure);
-    return nullptr;
-  }
-  auto tray = module->makeStatusBar(bus.get(), bundle, fileSystem);
-  if (!tray) platform::reportError("the tray front end could not start");
-  return tray;
-}
-
 // The status bar in the front end this session allows (see chooseFrontEnd).
 struct ChosenStatusBar {
   std::unique_ptr<platform::StatusBar> bar;  // null after one line on why it could never be seen
@@ -82,13 +68,12 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
                          checkTerminal(STDOUT_FILENO)};
   const bool sessionBus = bus.get() != nullptr;
   chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, chosen.terminal.usable());
-  if (chosen.frontEnd == FrontEnd::Tray && !(chosen.bar = loadTray(bus, bundle, fileSystem)))
-    chosen.frontEnd = chosen.terminal.usable() ? FrontEnd::Terminal : FrontEnd::None;
   // A closed terminal ends the program: nobody can see the bar any more.
   if (chosen.frontEnd == FrontEnd::Terminal &&
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
     chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false);
-  if (chosen.frontEnd == FrontEnd::WaitForHost) chosen.bar = loadTray(bus, bundle, fileSystem);
+  if (chosen.frontEnd == FrontEnd::Tray || chosen.frontEnd == FrontEnd::WaitForHost)
+    chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle, fileSystem);
   if (chosen.frontEnd == FrontEnd::None && !sessionBus)
     platform::reportError("no session bus for the tray, and " + chosen.terminal.problem() +
                           ": Velmora could never be seen; " + chosen.terminal.remedy());
@@ -166,18 +151,18 @@ int main(int argc, char* argv[]) {
   const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, fileSystem, application);
   if (!statusBar.bar) return 1;
 
-  const AppServices services{*statusBar.bar,
-                             bundle,
-                             workspace,
-                             notificationCenter,
-                             loginItems,
-                             application,
-                             host,
-                             fileSystem,
-                             loop,
-                             console,
-                             []() -> Store& { return Store::shared(); }};
-  const auto delegate = AppDelegate::create(services);
+  const app::AppServices services{*statusBar.bar,
+                                  bundle,
+                                  workspace,
+                                  notificationCenter,
+                                  loginItems,
+                                  application,
+                                  host,
+                                  fileSystem,
+                                  loop,
+                                  console,
+                                  []() -> Store& { return Store::shared(); }};
+  const auto delegate = app::AppDelegate::create(services);
   if (!delegate) return 1;
   const auto trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);

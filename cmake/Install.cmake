@@ -23,10 +23,9 @@ set(folders OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_
 # their build-tree run paths go and --strip strips them.
 install(DIRECTORY ${VELMORA_APP_BUNDLE_DIR} DESTINATION ${VELMORA_INSTALL_BUNDLE_DIR}
   FILE_PERMISSIONS ${read_only} DIRECTORY_PERMISSIONS ${folders}
-  REGEX "/Contents/(MacOS|PlugIns)/[^/]+$" EXCLUDE)
+  REGEX "/Contents/MacOS/[^/]+$" EXCLUDE)
 install(TARGETS Velmora RUNTIME DESTINATION ${bundle}/Contents/MacOS)
 install(TARGETS launcher RUNTIME DESTINATION ${bundle}/Contents/Library/LoginItems/launcher.app/Contents/MacOS)
-install(TARGETS velmora_tray_module LIBRARY DESTINATION ${bundle}/Contents/PlugIns)
 
 # The bundle finds itself from /proc/self/exe, which resolves symbolic links, so
 # the command can be a link into the bundle. A relative link keeps a staged

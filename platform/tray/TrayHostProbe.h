@@ -18,8 +18,8 @@ inline std::string statusNotifierItemName(pid_t pid, std::size_t n) {
   return "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-" + std::to_string(n);
 }
 
-// Whether a panel's StatusNotifierWatcher is on the bus now. Kept apart from
-// the tray itself so the program can ask before it loads the tray's module.
+// Whether a panel's StatusNotifierWatcher is on the bus now, which the program
+// asks before it chooses the tray.
 class TrayHostProbe {
  public:
   static bool watcherPresent(sd_bus* bus);

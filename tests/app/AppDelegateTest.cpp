@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 using namespace velmora;
+using namespace velmora::app;
 using velmora::testing::AppWorld;
 
 namespace {

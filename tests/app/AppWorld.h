@@ -45,7 +45,7 @@ struct AppWorld {
     host.log = &log;
   }
 
-  AppServices services() {
+  app::AppServices services() {
     return {statusBar,
             bundle,
             workspace,
@@ -65,13 +65,13 @@ struct AppWorld {
             }};
   }
 
-  std::shared_ptr<AppDelegate> launch() {
-    auto delegate = AppDelegate::create(services());
+  std::shared_ptr<app::AppDelegate> launch() {
+    auto delegate = app::AppDelegate::create(services());
     if (delegate) delegate->applicationDidFinishLaunching();
     return delegate;
   }
 
-  void runningLauncher() { workspace.running.push_back({AppDelegate::launcherBundleId()}); }
+  void runningLauncher() { workspace.running.push_back({app::AppDelegate::launcherBundleId()}); }
   fakes::RecordingStatusItem& item() { return *statusBar.items.at(0); }
   platform::StatusBarButton& button() { return *item().StatusItem::button(); }
   std::shared_ptr<platform::MenuItem> menuItem(const std::string& title) {

@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeUserDefaults.h"
 
 using namespace velmora;
+using namespace velmora::app;
 using platform::ControlState;
 using Stored = std::map<std::string, bool, std::less<>>;
 

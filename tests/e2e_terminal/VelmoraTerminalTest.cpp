@@ -90,6 +90,15 @@ TEST_F(VelmoraInTerminal, ShowsLiveFiguresUnderTheirTitles) {
   EXPECT_TRUE(std::regex_search(screen[1], std::regex("\\d{1,3}%\\s+\\d{1,3}%\\s+\\d{1,3}%$"))) << screen[1];
 }
 
+// The bar in a terminal loads no drawing library: the tray in the same program
+// draws from glyphs made when it was built.
+TEST_F(VelmoraInTerminal, LoadsNoDrawingLibraries) {
+  const std::string maps = fileText("/proc/" + std::to_string(pid) + "/maps");
+  ASSERT_NE(maps.find("libsystemd"), std::string::npos) << maps;
+  for (const char* library : {"libcairo", "libpixman", "libfontconfig", "libfreetype"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 TEST_F(VelmoraInTerminal, MenuShowsTheChoicesWithCheckMarks) {
   tmux->sendKeys({"Enter"});
   ASSERT_TRUE(tmux->waitForText("Quit Velmora"));

@@ -9,6 +9,7 @@
 
 #include "platform/view/Color.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/tray/PanelSession.h"
@@ -244,6 +245,19 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel").empty(); }));
   click("Disk");
   EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+}
+
+// The tray composes its pictures from glyphs drawn when it was built: once it
+// shows its item, it has neither a font nor a drawing library loaded.
+TEST_F(VelmoraTray, DrawsWithoutFontOrDrawingLibraries) {
+  startVelmoraWithItsMenu();
+  ASSERT_TRUE(registered());
+  ASSERT_TRUE(showsSizes(threeWidgets));
+  const std::string maps = fileText("/proc/" + std::to_string(velmora->pid()) + "/maps");
+  ASSERT_NE(maps.find("libsystemd"), std::string::npos) << maps;
+  for (const char* library : {"libcairo", "libpixman", "libfontconfig", "libfreetype", "libX11", "libpng"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  EXPECT_EQ(velmora->standardError(), "");
 }
 
 TEST_F(VelmoraTray, QuitEndsTheProgram) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,22 @@ TEST_P(ProgramFootprint, CarriesItsShareOfTheCppRuntimeAndNoStreams) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ProgramFootprint,
                          ::testing::Values(Program{"Velmora", VELMORA_EXECUTABLE},
-                                           Program{"launcher", LAUNCHER_EXECUTABLE},
-                                           Program{"TrayModule", TRAY_MODULE}),
+                                           Program{"launcher", LAUNCHER_EXECUTABLE}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Velmora is one program with both front ends in it: the tray is linked in, so
+// nothing is loaded at run time, and it brings no drawing or font library.
+TEST(VelmoraFootprint, CarriesTheTrayAndLoadsNothingAtRunTime) {
+  const std::string symbols = toolOutput({NM, VELMORA_EXECUTABLE});
+  // velmora::tray::TrayStatusBar's constructor.
+  EXPECT_NE(symbols.find(" T _ZN7velmora4tray13TrayStatusBarC"), std::string::npos);
+  const std::string imports = toolOutput({READELF, "--dyn-syms", "--wide", VELMORA_EXECUTABLE});
+  ASSERT_NE(imports.find(" UND sd_bus_"), std::string::npos) << imports.substr(0, 400);
+  EXPECT_FALSE(std::regex_search(imports, std::regex(" UND dl(open|mopen|sym|vsym)\\b"))) << imports;
+  const std::string dynamic = toolOutput({READELF, "--dynamic", VELMORA_EXECUTABLE});
+  for (const char* library : {"libdl.", "libcairo", "libpixman", "libfontconfig", "libfreetype", "libpng"})
+    EXPECT_EQ(dynamic.find(library), std::string::npos) << library << " in\n" << dynamic;
+}
 
 }  // namespace
 }  // namespace velmora::testing

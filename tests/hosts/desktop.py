@@ -29,7 +29,7 @@ class Desktop:
             self.host = hosts.HOSTS[host_name](self.session, appearance, **host_options)
             self.host.start()
             self.empty = self.settled_shot("empty")
-            # The whole bundle: the program finds its module and resources beside it.
+            # The whole bundle: the program finds its resources beside it.
             bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(velmora))))
             program = os.path.join(self.session.copy_in(bundle), os.path.relpath(velmora, bundle))
             self.velmora = self.session.start("velmora", [program])

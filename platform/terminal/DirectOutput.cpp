@@ -15,6 +15,25 @@ const char* capability(const char* name) {
   return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// Where tputs puts the characters of the string it expands.
+std::string* expansion = nullptr;
+
+int appendToExpansion(int c) {
+  expansion->push_back(static_cast<char>(c));
+  return c;
+}
+
+// `sequence` as the terminal takes it: descriptions may ask for padding
+// ("$<5>" after a motion), which tputs turns into delay characters or nothing,
+// never into text on the screen.
+std::string expanded(const char* sequence) {
+  std::string text;
+  expansion = &text;
+  tputs(sequence, 1, appendToExpansion);
+  expansion = nullptr;
+  return text;
+}
+
 // Bar rows by columns: a handful of positions are ever used.
 constexpr std::size_t mostMotions = 64;
 
@@ -25,16 +44,16 @@ std::optional<DirectOutput> DirectOutput::load(const Palette& palette) {
   output.cursorAddress_ = capability("cup");
   const char* reset = capability("sgr0");
   if (!output.cursorAddress_ || !reset) return std::nullopt;
-  output.plain_ = reset;
-  if (const char* bold = capability("bold")) output.bold_ = bold;
+  output.plain_ = expanded(reset);
+  if (const char* bold = capability("bold")) output.bold_ = expanded(bold);
   if (palette) {
     // The colour pairs use the terminal's default background.
-    if (const char* original = capability("op")) output.plain_ += original;
+    if (const char* original = capability("op")) output.plain_ += expanded(original);
     const char* foreground = capability("setaf");
     if (!foreground) foreground = capability("setf");
     if (!foreground) return std::nullopt;
     for (std::size_t i = 0; i < output.colors_.size(); ++i)
-      output.colors_[i] = tiparm(foreground, static_cast<int>((*palette)[i]));
+      output.colors_[i] = expanded(tiparm(foreground, static_cast<int>((*palette)[i])));
   }
   return output;
 }
@@ -44,7 +63,7 @@ void DirectOutput::moveTo(int row, int column) {
   auto found = motions_.find(key);
   if (found == motions_.end()) {
     if (motions_.size() >= mostMotions) motions_.clear();
-    found = motions_.emplace(key, tiparm(cursorAddress_, row, column)).first;
+    found = motions_.emplace(key, expanded(tiparm(cursorAddress_, row, column))).first;
   }
   pending_ += found->second;
 }

@@ -28,7 +28,7 @@ class TerminalBar : public ::testing::Test {
   void SetUp() override {
     std::ofstream(dir.path() / "tray_icon.txt") << "<V>\n";
     const std::string d = dir.path().string();
-    tmux = std::make_unique<TmuxSession>(dir.path(), "env LC_ALL=C.UTF-8 sh -c 'echo $$ > " + d +
+    tmux = std::make_unique<TmuxSession>(dir.path(), "env LC_ALL=C.UTF-8 " + terminalType() + " sh -c 'echo $$ > " + d +
                                                          "/pid; exec " TERMINAL_BAR_DRIVER " " + d + "/picks " + d +
                                                          "'; echo \"ended $?\"; stty -a > " + d + "/stty; exec sh");
     pid = waitForPidFile(dir.path() / "pid");
@@ -38,6 +38,8 @@ class TerminalBar : public ::testing::Test {
     endProcess(pid);
     tmux.reset();
   }
+  // TERM for the driver; the pane's own unless a test names another.
+  virtual std::string terminalType() const { return {}; }
   std::string picks() { return velmora::testing::fileText(dir.path() / "picks"); }
   bool waitForPicks(const std::string& expected) {
     return waitUntil([&] { return picks() == expected; }, std::chrono::seconds(10));
@@ -216,6 +218,24 @@ TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
     tmux->typeText("echo typed-$((40+2))");
     tmux->sendKeys({"Enter"});
     EXPECT_TRUE(tmux->waitForText("typed-42")) << tmux->capture();
+  }
+}
+
+// A terminal whose description asks for padding (vt100's "$<5>" after a cursor
+// motion): the figures sent straight to it keep to the description's rules, and
+// no padding mark reaches the screen as text.
+class PaddedTerminalBar : public TerminalBar {
+ protected:
+  std::string terminalType() const override { return "TERM=vt100"; }
+};
+
+TEST_F(PaddedTerminalBar, AChangedFigureShowsNoPaddingMarks) {
+  for (const std::string figure : {"  100%    22%", "   5%     22%", "  11%     22%"}) {
+    ::kill(pid, SIGUSR1);
+    EXPECT_TRUE(tmux->waitFor([&](const std::string& s) {
+      return lines(s).size() >= 2 && lines(s)[1].substr(83) == figure;
+    })) << tmux->capture();
+    EXPECT_EQ(tmux->capture().find("$<"), std::string::npos) << tmux->capture();
   }
 }
 

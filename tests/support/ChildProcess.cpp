@@ -28,11 +28,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   errPath_ = stem + ".err";
 
   std::vector<std::string> env = environmentWith(extraEnv);
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
+  std::vector<char*> cargv = execveArray(argv), cenv = execveArray(env);
 
   // The child ends with the test even when the test dies without cleaning up.
   const pid_t parent = getpid();
@@ -99,6 +95,13 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extraEn
     env.push_back(extra);
   }
   return env;
+}
+
+std::vector<char*> execveArray(std::vector<std::string>& strings) {
+  std::vector<char*> array;
+  for (auto& s : strings) array.push_back(s.data());
+  array.push_back(nullptr);
+  return array;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -44,6 +44,10 @@ class ChildProcess {
 // place of those of the same names.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv);
 
+// execve's form of `strings`: pointers into them, then a null. Made before a
+// fork, so the child allocates nothing.
+std::vector<char*> execveArray(std::vector<std::string>& strings);
+
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

@@ -34,11 +34,7 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, const std::vector<std::str
   const std::string slave = ptsname(master_);
   setSize(master_, rows, columns);
   std::vector<std::string> env = environmentWith(extraEnv);
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
+  std::vector<char*> cargv = execveArray(argv), cenv = execveArray(env);
 
   const pid_t parent = getpid();
   pid_ = fork();

@@ -20,8 +20,6 @@ namespace velmora::tray {
 // StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.
 class TrayStatusBar : public platform::StatusBar {
  public:
-  // `fileSystem` holds the disk figure's reading, which the tool tip tells; it
-  // outlives the bar.
   TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem);
   ~TrayStatusBar() override;
 
@@ -34,7 +32,6 @@ class TrayStatusBar : public platform::StatusBar {
   linux_platform::EventLoopRef event_;
   WriteQueueLimit writeLimit_;
   std::string id_;
-  const platform::FileSystem& fileSystem_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };
 

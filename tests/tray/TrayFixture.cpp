@@ -5,8 +5,6 @@
 namespace velmora::testing {
 
 void TrayFixture::SetUp() {
-  constexpr std::int64_t gib = std::int64_t{1} << 30;
-  fileSystem.last = platform::FileSystemAttributes{500 * gib, 120 * gib + gib / 4};
   host = std::make_unique<TrayHost>();
   startWatcher();
   service = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";

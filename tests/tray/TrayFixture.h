@@ -38,7 +38,6 @@ class TrayFixture : public ::testing::Test, public TrayPeers {
   std::unique_ptr<TrayHost> host;
   linux_platform::BusConnection itemBus;
   fakes::FakeBundle bundle;
-  // Holds the disk figure's reading as the samplers leave it (500 GiB, 120.25 GiB free).
   fakes::FakeFileSystem fileSystem;
   std::unique_ptr<tray::TrayStatusBar> tray;
   std::unique_ptr<TrayModel> model;

@@ -33,8 +33,9 @@ struct Display {
   // The view on the item's button and its figures' records on the item, as Velmora has them.
   void show(platform::StatusItem& item) {
     item.button()->addSubview(view);
-    FigureRecords::follow(store, view, readings,
-                          [&item](std::vector<platform::StatusFigure> figures) { item.setFigures(std::move(figures)); });
+    FigureRecords::follow(store, view, readings, [&item](std::vector<platform::StatusFigure> figures) {
+      item.setFigures(std::move(figures));
+    });
   }
   // A new CPU figure every call, so every redraw has something to draw.
   void nextFigure() {

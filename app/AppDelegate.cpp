@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/StatusMenu.h"
+#include "display/FigureRecords.h"
 #include "launcher/KillLauncher.h"
 #include "samplers/StartSamplers.h"
 
@@ -48,7 +49,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   const std::int8_t count = store.activeWidgets.value();
   statusItem->setLength(lengthFor(count));
 
-  startSamplers({store, services_.host, services_.fileSystem, services_.runLoop, services_.console});
+  FigureRecords::follow(
+      store, statusBarView, readings_,
+      [item = statusItem](std::vector<platform::StatusFigure> figures) { item->setFigures(std::move(figures)); });
+  startSamplers({store, services_.host, services_.fileSystem, services_.runLoop, services_.console, readings_});
 
   if (platform::StatusBarButton* button = statusItem->button()) {
     if (count != 0) {

@@ -11,6 +11,7 @@
 #include "platform/view/Image.h"
 #include "platform/view/Menu.h"
 #include "platform/view/StatusBar.h"
+#include "samplers/MachineReadings.h"
 #include "samplers/SamplerServices.h"
 #include "state/Store.h"
 
@@ -18,8 +19,9 @@ namespace velmora::app {
 
 // Velmora's application delegate. It owns the one status item and the view in
 // it; at launch it registers the login launcher, tells a running launcher to
-// quit, starts the samplers and gives the item its view and menu, and from
-// then on keeps the item's length and content in step with the widget count.
+// quit, starts the samplers and gives the item its view, its figures' records
+// and menu, and from then on keeps the item's length and content in step with
+// the widget count.
 class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
   struct Passkey {};
 
@@ -52,6 +54,8 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
   AppServices services_;
   std::shared_ptr<platform::StatusItem> statusItem;
   std::shared_ptr<StatusBarView> statusBarView;
+  // What the samplers read beside the figures, which the figures' records tell.
+  MachineReadings readings_;
   std::optional<std::string> launchFailure_;
 };
 

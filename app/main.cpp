@@ -63,7 +63,7 @@ struct ChosenStatusBar {
 };
 
 ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
-                              const platform::FileSystem& fileSystem, EventLoopApplication& application) {
+                              EventLoopApplication& application) {
   ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
                          checkTerminal(STDOUT_FILENO)};
   const bool sessionBus = bus.get() != nullptr;
@@ -73,7 +73,7 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
     chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false);
   if (chosen.frontEnd == FrontEnd::Tray || chosen.frontEnd == FrontEnd::WaitForHost)
-    chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle, fileSystem);
+    chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle);
   if (chosen.frontEnd == FrontEnd::None && !sessionBus)
     platform::reportError("no session bus for the tray, and " + chosen.terminal.problem() +
                           ": Velmora could never be seen; " + chosen.terminal.remedy());
@@ -148,7 +148,7 @@ int main(int argc, char* argv[]) {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   EventLoopApplication application(loop);
-  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, fileSystem, application);
+  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application);
   if (!statusBar.bar) return 1;
 
   const app::AppServices services{*statusBar.bar,

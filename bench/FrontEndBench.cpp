@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "display/FigureRecords.h"
 #include "display/StatusBarView.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/terminal/TerminalStatusBar.h"
@@ -29,6 +30,13 @@ struct Display {
     view = StatusBarView::createFromNib(bundle, store);
     store.colors.setValue(true);
   }
+  // The view on the item's button and its figures' records on the item, as Velmora has them.
+  void show(platform::StatusItem& item) {
+    item.button()->addSubview(view);
+    FigureRecords::follow(store, view, readings, [&item](std::vector<platform::StatusFigure> figures) {
+      item.setFigures(std::move(figures));
+    });
+  }
   // A new CPU figure every call, so every redraw has something to draw.
   void nextFigure() {
     figure = figure > 0.9f ? 0.05f : figure + 0.01f;
@@ -38,13 +46,14 @@ struct Display {
   Store store{defaults};
   fakes::FakeBundle bundle;
   std::shared_ptr<StatusBarView> view;
+  MachineReadings readings;
   float figure = 0.05f;
 };
 
 void TrayRedraw(benchmark::State& state) {
   Display display;
   platform::StatusItem item(84);
-  item.button()->addSubview(display.view);
+  display.show(item);
   const tray::StatusItemRenderer renderer(platform::Appearance::Dark);
   std::size_t pixmapBytes = 0;
   for (auto _ : state) {
@@ -102,7 +111,7 @@ void TerminalRedraw(benchmark::State& state) {
       return;
     }
     auto item = bar->statusItemWithLength(84);
-    item->button()->addSubview(display.view);
+    display.show(*item);
     while (sd_event_run(event, 0) > 0) {
     }
     terminal.drain();

@@ -12,9 +12,10 @@ std::shared_ptr<CpuUsage> CpuUsage::create(const SamplerServices& services) {
 }
 
 CpuUsage::CpuUsage(const SamplerServices& services)
-    : store_(services.store), host_(services.host), console_(services.console) {
+    : store_(services.store), host_(services.host), console_(services.console), readings_(services.readings) {
   // Without a count from the kernel only the first CPU is measured.
-  numCPUs = host_.cpuCount().value_or(1);
+  readings_.cpuCount = host_.cpuCount();
+  numCPUs = readings_.cpuCount.value_or(1);
 }
 
 void CpuUsage::read() {

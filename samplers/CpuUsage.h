@@ -36,6 +36,7 @@ class CpuUsage {
   Store& store_;
   platform::HostCounters& host_;
   platform::Console& console_;
+  MachineReadings& readings_;
   // The sample being taken, and the last successful one. Released samples give
   // their buffer to the next one, so steady sampling allocates nothing.
   std::vector<std::uint64_t> cpuInfo;

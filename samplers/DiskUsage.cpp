@@ -13,11 +13,14 @@ std::shared_ptr<DiskUsage> DiskUsage::create(const SamplerServices& services) {
   return sampler;
 }
 
-DiskUsage::DiskUsage(const SamplerServices& services) : store_(services.store), fileSystem_(services.fileSystem) {}
+DiskUsage::DiskUsage(const SamplerServices& services)
+    : store_(services.store), fileSystem_(services.fileSystem), readings_(services.readings) {}
 
 void DiskUsage::read() {
   // Total and free size come from the same query, so they agree with each other.
   const auto volume = fileSystem_.attributesOfFileSystem(fileSystem_.homeDirectory());
+  readings_.diskSize = volume ? std::optional(volume->size) : std::nullopt;
+  readings_.diskFree = volume ? std::optional(volume->freeSize) : std::nullopt;
   // An unreadable volume size gives no figure rather than an infinite one, and
   // more free space than the volume holds, which cannot be real, none rather
   // than a negative one.

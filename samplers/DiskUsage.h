@@ -29,6 +29,7 @@ class DiskUsage {
 
   Store& store_;
   platform::FileSystem& fileSystem_;
+  MachineReadings& readings_;
   // Owned by the run loop, which keeps it (and through it this sampler) to the end.
   platform::Timer* updateTimer = nullptr;
 };

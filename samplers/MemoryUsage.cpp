@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "samplers/RepeatedReads.h"
@@ -27,21 +28,27 @@ std::shared_ptr<MemoryUsage> MemoryUsage::create(const SamplerServices& services
 }
 
 MemoryUsage::MemoryUsage(const SamplerServices& services)
-    : store_(services.store), host_(services.host), console_(services.console) {
+    : store_(services.store), host_(services.host), console_(services.console), readings_(services.readings) {
   std::uint64_t kilobytes = 0;
   // Scaling by a power of two after the rounding gives the float of the byte count.
-  if (const auto result = host_.memTotal(kilobytes); result == platform::hostSuccess)
+  if (const auto result = host_.memTotal(kilobytes); result == platform::hostSuccess) {
     totalSize = static_cast<float>(kilobytes) * 1024.0f;
-  else
+    readings_.memoryTotal = kilobytes * 1024;
+  } else
     writeError("Error with host_info(): ", result);
 }
 
 void MemoryUsage::read() {
   std::uint64_t kilobytes = 0;
-  if (const auto result = host_.memInactive(kilobytes); result != platform::hostSuccess) {
+  std::optional<std::uint64_t> available;
+  if (const auto result = host_.memInactive(kilobytes, available); result != platform::hostSuccess) {
     writeError("Error with host_statistics64(): ", result);
     return;
   }
+  // Kilobytes the kernel counts to cannot overflow bytes unless they cannot be real.
+  readings_.memoryAvailable.reset();
+  if (available && *available <= std::numeric_limits<std::uint64_t>::max() / 1024)
+    readings_.memoryAvailable = *available * 1024;
   // Counted in whole pages, as many as a 32-bit page count holds.
   const auto pages = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(kilobytes / (pageSize / 1024), std::numeric_limits<std::uint32_t>::max()));

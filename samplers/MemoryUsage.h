@@ -31,6 +31,7 @@ class MemoryUsage {
   Store& store_;
   platform::HostCounters& host_;
   platform::Console& console_;
+  MachineReadings& readings_;
   // Owned by the run loop, which keeps it (and through it this sampler) to the end.
   platform::Timer* updateTimer = nullptr;
   // Physical memory in bytes; 0 when it could not be read.

@@ -4,6 +4,7 @@
 #include "platform/services/FileSystem.h"
 #include "platform/services/HostCounters.h"
 #include "platform/services/RunLoop.h"
+#include "samplers/MachineReadings.h"
 #include "state/Store.h"
 
 namespace velmora {
@@ -16,6 +17,8 @@ struct SamplerServices {
   platform::FileSystem& fileSystem;
   platform::RunLoop& runLoop;
   platform::Console& console;
+  // Where each sampler leaves its counters before it publishes the figure.
+  MachineReadings& readings;
 };
 
 }  // namespace velmora

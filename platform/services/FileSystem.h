@@ -19,11 +19,6 @@ class FileSystem {
   // The attributes of the file system that holds `path`, or nothing when they
   // cannot be read.
   virtual std::optional<FileSystemAttributes> attributesOfFileSystem(const std::string& path) = 0;
-  // What the last attributesOfFileSystem call read, without reading again: a
-  // network volume may take seconds to answer, so readers other than the disk
-  // figure's own take its reading. Nothing before the first read or after one
-  // that failed.
-  virtual std::optional<FileSystemAttributes> lastAttributes() const = 0;
 };
 
 }  // namespace velmora::platform

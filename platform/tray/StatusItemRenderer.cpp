@@ -34,10 +34,16 @@ bool showsContent(const View& button) {
                      [](const auto& view) { return !view->isHidden(); });
 }
 
-std::vector<StatusFigure> shownFigures(const View& button) {
-  std::vector<StatusFigure> figures = statusFigures(button);
-  std::erase_if(figures, [](const StatusFigure& figure) { return !figure.shown; });
+std::vector<platform::StatusFigure> shownFigures(const platform::StatusItem& item) {
+  std::vector<platform::StatusFigure> figures = item.figures();
+  std::erase_if(figures, [](const platform::StatusFigure& figure) { return !figure.shown; });
   return figures;
+}
+
+// The whole percentage a bar shows of a share: none for no share at all.
+int gaugePercent(float fraction) {
+  if (!(fraction > 0)) return 0;
+  return static_cast<int>(std::lround(std::min(fraction, 1.0f) * 100));
 }
 
 // A whole pixel position, bounded so that sums of two stay in range whatever
@@ -156,7 +162,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
   if (!button) return images;
   const double length = std::min(item.length(), maxLength);
   if (length > 0 && showsContent(*button)) {
-    const std::vector<StatusFigure> figures = shownFigures(*button);
+    const std::vector<platform::StatusFigure> figures = shownFigures(item);
     for (int height : heights) {
       if (shape_ == HostShape::Square) {
         Canvas canvas(height, height);
@@ -169,7 +175,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
       if (height >= twoRowHeight)
         drawContent(canvas, *button, scale, {}, canvas.bounds());
       else
-        drawFigures(canvas, figures, height);
+        drawFigures(canvas, figures, figures.empty() ? 0 : length / static_cast<double>(figures.size()), height);
       images.push_back(std::move(canvas).take());
     }
     return images;
@@ -194,13 +200,15 @@ void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double sc
   }
 }
 
-void StatusItemRenderer::drawFigures(Canvas& canvas, const std::vector<StatusFigure>& figures, int height) const {
-  for (const StatusFigure& figure : figures)
-    drawGlyphRun(canvas, figure.value, singleRowFace(height), figure.color,
-                 {figure.x, 0, figure.width, static_cast<double>(height)}, TextAlignment::Center, canvas.bounds());
+void StatusItemRenderer::drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures,
+                                     double columnWidth, int height) const {
+  for (std::size_t i = 0; i < figures.size(); ++i)
+    drawGlyphRun(canvas, figures[i].text, singleRowFace(height), figures[i].color,
+                 {static_cast<double>(i) * columnWidth, 0, columnWidth, static_cast<double>(height)},
+                 TextAlignment::Center, canvas.bounds());
 }
 
-void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<StatusFigure>& figures, int size) const {
+void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const {
   if (figures.empty()) return;
   // Whole pixels throughout, so that bars and gaps stay crisp at every size.
   const int count = static_cast<int>(figures.size());
@@ -221,7 +229,7 @@ void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<StatusFigur
   for (int i = 0; i < count; ++i) {
     const int x = left + i * (barWidth + gap);
     canvas.fill({x, margin, x + barWidth, margin + slot}, track);
-    const int percent = std::clamp(leadingPercent(figures[i].value).value_or(0), 0, 100);
+    const int percent = gaugePercent(figures[i].fraction);
     // Any load at all shows at least one row of the bar.
     const int filled = percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(slot * percent / 100.0)));
     canvas.fill({x, margin + slot - filled, x + barWidth, margin + slot},

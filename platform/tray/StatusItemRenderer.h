@@ -5,10 +5,10 @@
 #include "platform/tray/Canvas.h"
 #include "platform/tray/GlyphMasks.h"
 #include "platform/tray/Pixmap.h"
-#include "platform/tray/StatusFigures.h"
 #include "platform/tray/TextFaces.h"
 #include "platform/view/Color.h"
 #include "platform/view/StatusBar.h"
+#include "platform/view/StatusFigure.h"
 
 namespace velmora::tray {
 
@@ -20,8 +20,8 @@ enum class HostShape { Wide, Square };
 // use, so that a panel finds its own size and never rescales:
 // - wide: the button's content view 22 pixels tall at one pixel per point, and
 //   at 24, 32 and 44 pixels scaled to match; at 16 pixels, too small for two
-//   rows, the figures alone in their columns;
-// - square: a gauge, one bar a shown widget rising with its figure, in the
+//   rows, the shown figures' texts alone, side by side in equal columns;
+// - square: a gauge, one bar a shown figure rising with its share, in the
 //   figure's colour, in 16 to 44 pixel squares.
 // An item that shows no content gives its button's image in 22 and 44 pixel
 // squares; an item with neither gives nothing.
@@ -48,8 +48,9 @@ class StatusItemRenderer {
 
   void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
                    const PixelRect& clip) const;
-  void drawFigures(Canvas& canvas, const std::vector<StatusFigure>& figures, int height) const;
-  void drawGauge(Canvas& canvas, const std::vector<StatusFigure>& figures, int size) const;
+  void drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, double columnWidth,
+                   int height) const;
+  void drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const;
   // Every text of every form is drawn here, in device pixels: one line in its
   // box, shrunk to the box's width when too wide, its ink centred in the box's
   // height.

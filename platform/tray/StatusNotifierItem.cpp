@@ -1,6 +1,5 @@
 #include "platform/tray/StatusNotifierItem.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/linux/bus/BusFailure.h"
@@ -13,12 +12,6 @@ namespace {
 
 constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* title = "Velmora";
-
-bool sameFigures(const std::vector<StatusFigure>& a, const std::vector<StatusFigure>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StatusFigure& x, const StatusFigure& y) {
-    return x.title == y.title && x.value == y.value && x.shown == y.shown;
-  });
-}
 
 std::vector<Pixmap> pixmapsOf(std::vector<Pixmap> pixmaps) {
   std::erase_if(pixmaps, [](const Pixmap& pixmap) { return pixmap.width <= 0 || pixmap.height <= 0; });
@@ -81,7 +74,7 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
 };
 
 StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item,
-                                       std::string id, std::string busName, const platform::FileSystem& fileSystem)
+                                       std::string id, std::string busName)
     : bus_(bus),
       item_(std::move(item)),
       id_(std::move(id)),
@@ -100,10 +93,9 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
       pixmaps_(pixmapsOf(renderer_.render(*item_))),
-      text_(item_->button() ? statusText(*item_->button()) : std::string()),
-      machine_(fileSystem),
+      text_(statusText(item_->figures())),
+      toolTip_(toolTipText(item_->figures())),
       menu_(bus, event) {
-  toolTip_ = currentToolTip();
   menu_.setMenu(item_->menu());
   // A new menu is served at once (hosts may ask before the next pass); drawing waits.
   item_->setChangeHandler([this] {
@@ -146,7 +138,6 @@ std::string StatusNotifierItem::registeredName() {
 
 StatusNotifierItem::~StatusNotifierItem() {
   item_->setChangeHandler({});
-  if (const auto content = content_.lock()) content->setChangeHandler({});
   if (ownsName_) sd_bus_release_name(bus_, busName_.c_str());
 }
 
@@ -156,7 +147,7 @@ void StatusNotifierItem::refresh() {
     pixmaps_ = std::move(pixmaps);
     emit("NewIcon");
   }
-  std::string text = item_->button() ? statusText(*item_->button()) : std::string();
+  std::string text = statusText(item_->figures());
   if (text != text_) {
     text_ = std::move(text);
     if (exported_) {
@@ -165,35 +156,11 @@ void StatusNotifierItem::refresh() {
       if (r < 0) linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
     }
   }
-  ToolTipText toolTip = currentToolTip();
+  ToolTipText toolTip = toolTipText(item_->figures());
   if (toolTip != toolTip_) {
     toolTip_ = std::move(toolTip);
     emit("NewToolTip");
   }
-}
-
-std::vector<StatusFigure> StatusNotifierItem::allFigures() {
-  platform::StatusBarButton* button = item_->button();
-  if (!button) return {};
-  if (!button->subviews().empty()) {
-    content_ = button->subviews().front();
-    return statusFigures(*button);
-  }
-  const auto content = content_.lock();
-  if (!content) return {};
-  // Off the button the content is a tree of its own, whose changes nobody else hears.
-  content->setChangeHandler([this] { refresh_.schedule(); });
-  std::vector<StatusFigure> figures = statusFigures(*content);
-  for (StatusFigure& figure : figures) figure.shown = false;
-  return figures;
-}
-
-ToolTipText StatusNotifierItem::currentToolTip() {
-  std::vector<StatusFigure> figures = allFigures();
-  // The title always holds the name once a tool tip was made.
-  if (!toolTip_.title.empty() && sameFigures(figures, toolTipFigures_)) return toolTip_;
-  toolTipFigures_ = std::move(figures);
-  return toolTipText(toolTipFigures_, machine_.read());
 }
 
 void StatusNotifierItem::emit(const char* signal) {

@@ -13,7 +13,6 @@
 #include "platform/tray/DeferredAction.h"
 #include "platform/tray/DesktopAppearance.h"
 #include "platform/tray/HostShapeProbe.h"
-#include "platform/tray/MachineDetails.h"
 #include "platform/tray/Pixmap.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/ToolTipText.h"
@@ -32,9 +31,8 @@ class StatusNotifierItem {
  public:
   static constexpr const char* objectPath = "/StatusNotifierItem";
 
-  // The tool tip tells the sizes of `fileSystem`'s last reading of the home volume.
   StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared_ptr<platform::StatusItem> item, std::string id,
-                     std::string busName, const platform::FileSystem& fileSystem);
+                     std::string busName);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -57,13 +55,6 @@ class StatusNotifierItem {
   std::string registeredName();
   void refresh();
   void emit(const char* signal);
-  // The tool tip for the current figures; the machine is read again only when
-  // a figure changed.
-  ToolTipText currentToolTip();
-  // Every widget the item has, shown or not. An item that shows only its icon
-  // has its content taken off the button; its figures go on changing there, and
-  // the tool tip goes on telling them.
-  std::vector<StatusFigure> allFigures();
 
   sd_bus* bus_;
   std::shared_ptr<platform::StatusItem> item_;
@@ -75,9 +66,6 @@ class StatusNotifierItem {
   StatusItemRenderer renderer_;
   std::vector<Pixmap> pixmaps_;
   std::string text_;
-  MachineDetails machine_;
-  std::vector<StatusFigure> toolTipFigures_;
-  std::weak_ptr<platform::View> content_;
   ToolTipText toolTip_;
   DbusMenu menu_;
   linux_platform::BusSlot slot_;

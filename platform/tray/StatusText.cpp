@@ -1,7 +1,5 @@
 #include "platform/tray/StatusText.h"
 
-#include "platform/tray/StatusFigures.h"
-
 namespace velmora::tray {
 
 namespace {
@@ -10,15 +8,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string figureText(const StatusFigure& figure) {
+std::string figureText(const platform::StatusFigure& figure) {
   std::string text = figure.title;
-  if (!text.empty() && !figure.value.empty()) text += ' ';
-  return text + figure.value;
+  if (!text.empty() && !figure.text.empty()) text += ' ';
+  return text + figure.text;
 }
 
-std::string statusText(const platform::View& view) {
+std::string statusText(const std::vector<platform::StatusFigure>& figures) {
   std::string text;
-  for (const StatusFigure& figure : statusFigures(view)) {
+  for (const platform::StatusFigure& figure : figures) {
     const std::string group = figureText(figure);
     if (!figure.shown || group.empty()) continue;
     if (!text.empty()) text += " \u00b7 ";

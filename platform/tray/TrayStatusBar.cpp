@@ -20,8 +20,8 @@ linux_platform::EventLoopRef loopOf(sd_bus* bus) {
 
 }  // namespace
 
-TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem)
-    : bus_(bus ? sd_bus_ref(bus) : nullptr), event_(loopOf(bus)), writeLimit_(bus, event_.get()), fileSystem_(fileSystem) {
+TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle)
+    : bus_(bus ? sd_bus_ref(bus) : nullptr), event_(loopOf(bus)), writeLimit_(bus, event_.get()) {
   const auto identifier = bundle.bundleIdentifier();
   id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
 }
@@ -31,7 +31,7 @@ TrayStatusBar::~TrayStatusBar() = default;
 std::shared_ptr<platform::StatusItem> TrayStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
   items_.push_back(std::make_unique<StatusNotifierItem>(bus_.get(), event_.get(), item, id_,
-                                                        statusNotifierItemName(getpid(), items_.size() + 1), fileSystem_));
+                                                        statusNotifierItemName(getpid(), items_.size() + 1)));
   return item;
 }
 

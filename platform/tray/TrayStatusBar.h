@@ -8,7 +8,6 @@
 
 #include "platform/linux/SdHandles.h"
 #include "platform/services/Bundle.h"
-#include "platform/services/FileSystem.h"
 #include "platform/tray/StatusNotifierItem.h"
 #include "platform/tray/WriteQueueLimit.h"
 #include "platform/view/StatusBar.h"
@@ -20,9 +19,7 @@ namespace velmora::tray {
 // StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.
 class TrayStatusBar : public platform::StatusBar {
  public:
-  // `fileSystem` holds the disk figure's reading, which the tool tip tells; it
-  // outlives the bar.
-  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle, const platform::FileSystem& fileSystem);
+  TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle);
   ~TrayStatusBar() override;
 
   // The bus holds one exported item per process under the protocol's fixed
@@ -34,7 +31,6 @@ class TrayStatusBar : public platform::StatusBar {
   linux_platform::EventLoopRef event_;
   WriteQueueLimit writeLimit_;
   std::string id_;
-  const platform::FileSystem& fileSystem_;
   std::vector<std::unique_ptr<StatusNotifierItem>> items_;
 };
 

@@ -21,6 +21,12 @@ void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
   changed();
 }
 
+void StatusItem::setFigures(std::vector<StatusFigure> figures) {
+  if (figures == figures_) return;
+  figures_ = std::move(figures);
+  changed();
+}
+
 void StatusItem::setChangeHandler(std::function<void()> handler) {
   changeHandler_ = std::move(handler);
   button_->setChangeHandler([this] { changed(); });

@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/view/Image.h"
 #include "platform/view/Menu.h"
+#include "platform/view/StatusFigure.h"
 #include "platform/view/View.h"
 
 namespace velmora::platform {
@@ -39,8 +41,11 @@ class StatusItem {
   virtual StatusBarButton* button() { return button_.get(); }
   const std::shared_ptr<Menu>& menu() const { return menu_; }
   virtual void setMenu(std::shared_ptr<Menu> menu);
+  // The figures the item's content shows, in drawing order, hidden ones too.
+  const std::vector<StatusFigure>& figures() const { return figures_; }
+  void setFigures(std::vector<StatusFigure> figures);
 
-  // Called after the length, the menu or anything in the button changed.
+  // Called after the length, the menu, the figures or anything in the button changed.
   void setChangeHandler(std::function<void()> handler);
 
  protected:
@@ -50,6 +55,7 @@ class StatusItem {
   double length_;
   std::shared_ptr<StatusBarButton> button_ = std::make_shared<StatusBarButton>();
   std::shared_ptr<Menu> menu_;
+  std::vector<StatusFigure> figures_;
   std::function<void()> changeHandler_;
 };
 

@@ -200,4 +200,28 @@ TEST(AppLaunch, SamplersFeedTheViewOnTheirTimers) {
   EXPECT_EQ(view->CPUValueLabel()->stringValue(), "50%");
 }
 
+// The item is handed its figures as numbers beside the view, with what the
+// samplers read of the machine, and hears of every change.
+TEST(AppLaunch, TheItemHoldsTheFiguresRecordsFromTheSamplers) {
+  AppWorld world;
+  world.host.cpus = 4;
+  world.host.loadSamples = {{10, 0, 90, 0}, {40, 0, 120, 0}};
+  world.fileSystem.answers = {platform::FileSystemAttributes{std::int64_t{8} << 30, std::int64_t{2} << 30}};
+  ASSERT_TRUE(world.launch());
+  int changes = 0;
+  world.item().setChangeHandler([&] { ++changes; });
+  world.runLoop.advance(std::chrono::seconds(1));
+  const auto& figures = world.item().figures();
+  ASSERT_EQ(figures.size(), 3u);
+  EXPECT_FLOAT_EQ(figures[0].fraction, 0.5f);
+  EXPECT_EQ(figures[0].text, "50%");
+  EXPECT_EQ(figures[0].detail, "CPU 50% of 4 CPUs");
+  EXPECT_FLOAT_EQ(figures[2].fraction, 0.75f);
+  EXPECT_EQ(figures[2].detail,
+            "Disk 75% of home used \u00b7 6.0 GiB of 8.0 GiB, blocks reserved for root count as used");
+  EXPECT_GT(changes, 0);
+  world.pick("Disk");
+  EXPECT_FALSE(world.item().figures()[2].shown);
+}
+
 }  // namespace

@@ -19,13 +19,10 @@ class FakeFileSystem : public platform::FileSystem {
   std::string homeDirectory() override { return home; }
   std::optional<platform::FileSystemAttributes> attributesOfFileSystem(const std::string& path) override {
     queriedPaths.push_back(path);
-    last = answers.front();
+    auto answer = answers.front();
     if (answers.size() > 1) answers.pop_front();
-    return last;
+    return answer;
   }
-  std::optional<platform::FileSystemAttributes> lastAttributes() const override { return last; }
-
-  std::optional<platform::FileSystemAttributes> last;
 };
 
 }  // namespace velmora::fakes

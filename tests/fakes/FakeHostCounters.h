@@ -24,6 +24,8 @@ class FakeHostCounters : public platform::HostCounters {
   platform::HostResult memoryResult = platform::hostSuccess;
   std::uint64_t inactiveKilobytes = 0;
   platform::HostResult inactiveResult = platform::hostSuccess;
+  // MemAvailable, given with the inactive memory; nothing as on an old kernel.
+  std::optional<std::uint64_t> availableKilobytes;
   std::string errorString = "fake error";
   int loadCalls = 0;
 
@@ -49,8 +51,10 @@ class FakeHostCounters : public platform::HostCounters {
     if (memoryResult == platform::hostSuccess) kilobytes = memTotalKilobytes;
     return memoryResult;
   }
-  platform::HostResult memInactive(std::uint64_t& kilobytes) override {
-    if (inactiveResult == platform::hostSuccess) kilobytes = inactiveKilobytes;
+  platform::HostResult memInactive(std::uint64_t& kilobytes, std::optional<std::uint64_t>& available) override {
+    if (inactiveResult != platform::hostSuccess) return inactiveResult;
+    kilobytes = inactiveKilobytes;
+    available = availableKilobytes;
     return inactiveResult;
   }
   const char* errorText(platform::HostResult) override { return errorString.c_str(); }

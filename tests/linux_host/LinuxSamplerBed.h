@@ -28,7 +28,8 @@ struct LinuxSamplerBed {
   Store store{defaults};
   fakes::ManualRunLoop loop;
   fakes::RecordingConsole console;
-  SamplerServices services{store, host, fileSystem, loop, console};
+  MachineReadings readings;
+  SamplerServices services{store, host, fileSystem, loop, console, readings};
 };
 
 }  // namespace velmora::testing

@@ -180,9 +180,10 @@ TEST(ProcHostCountersTest, AFileThatAppearsLaterIsRead) {
   testing::ProcFixture proc;
   ProcHostCounters counters(proc.root());
   std::uint64_t kilobytes = 0;
-  EXPECT_EQ(counters.memInactive(kilobytes), ENOENT);
+  std::optional<std::uint64_t> available;
+  EXPECT_EQ(counters.memInactive(kilobytes, available), ENOENT);
   proc.write("meminfo", "MemTotal: 1000 kB\nInactive: 400 kB\n");
-  EXPECT_EQ(counters.memInactive(kilobytes), platform::hostSuccess);
+  EXPECT_EQ(counters.memInactive(kilobytes, available), platform::hostSuccess);
   EXPECT_EQ(kilobytes, 400u);
 }
 
@@ -203,21 +204,25 @@ TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactiveMemory) {
   std::uint64_t total = 0;
   std::uint64_t inactive = 0;
   ASSERT_EQ(counters.memTotal(total), platform::hostSuccess);
-  ASSERT_EQ(counters.memInactive(inactive), platform::hostSuccess);
+  std::optional<std::uint64_t> available;
+  ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
   EXPECT_EQ(total, 8388608u);
   EXPECT_EQ(inactive, 1048576u);
 }
 
-TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsIt) {
+TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsItFromTheSameReading) {
   testing::ProcFixture proc;
   proc.write("meminfo", meminfo);
   ProcHostCounters counters(proc.root());
-  std::uint64_t kilobytes = 0;
-  ASSERT_EQ(counters.memAvailable(kilobytes), platform::hostSuccess);
-  EXPECT_EQ(kilobytes, 3145728u);
-  // Kernels before 3.14 have no such line.
+  std::uint64_t inactive = 0;
+  std::optional<std::uint64_t> available;
+  ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
+  EXPECT_EQ(available, 3145728u);
+  // Kernels before 3.14 have no such line: the inactive memory still counts.
   proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
-  EXPECT_EQ(counters.memAvailable(kilobytes), ENODATA);
+  ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
+  EXPECT_EQ(inactive, 6u);
+  EXPECT_EQ(available, std::nullopt);
 }
 
 struct MeminfoErrorCase {
@@ -237,13 +242,15 @@ TEST_P(MeminfoErrorTest, AMissingFieldIsAnError) {
   std::uint64_t total = 77;
   std::uint64_t inactive = 77;
   EXPECT_EQ(counters.memTotal(total), c.memoryError);
-  EXPECT_EQ(counters.memInactive(inactive), c.inactiveError);
+  std::optional<std::uint64_t> available = 77;
+  EXPECT_EQ(counters.memInactive(inactive, available), c.inactiveError);
   // A failed read leaves the caller's value alone.
   if (c.memoryError != 0) {
     EXPECT_EQ(total, 77u);
   }
   if (c.inactiveError != 0) {
     EXPECT_EQ(inactive, 77u);
+    EXPECT_EQ(available, 77u);
   }
 }
 

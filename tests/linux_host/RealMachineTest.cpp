@@ -37,7 +37,8 @@ struct RealMachineTest : ::testing::Test {
   fakes::FakeUserDefaults defaults;
   Store store{defaults};
   fakes::RecordingConsole console;
-  SamplerServices services{store, host, fileSystem, loop, console};
+  MachineReadings readings;
+  SamplerServices services{store, host, fileSystem, loop, console, readings};
 
   // Runs the loop until `cell` has been written `count` times, or 20 s have passed.
   std::vector<float> runUntilPublished(Observable<float>& cell, std::size_t count) {

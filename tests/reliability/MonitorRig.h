@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "display/FigureRecords.h"
 #include "display/StatusBarView.h"
 #include "platform/services/FileSystem.h"
 #include "platform/services/HostCounters.h"
@@ -15,15 +16,17 @@
 
 namespace velmora::testing {
 
-// The running program's data path on a manual clock: the real samplers, store
-// and status bar view (from the shipped interface file), reading whichever host
-// counters and file system the test hands in.
+// The running program's data path on a manual clock: the real samplers, store,
+// status bar view (from the shipped interface file) and its figures' records,
+// reading whichever host counters and file system the test hands in.
 class MonitorRig {
  public:
   MonitorRig(platform::HostCounters& host, platform::FileSystem& fileSystem) {
     bundle.resources = VELMORA_RESOURCES_DIR;
     view = StatusBarView::createFromNib(bundle, store);
-    startSamplers({store, host, fileSystem, loop, console});
+    FigureRecords::follow(store, view, readings,
+                          [this](std::vector<platform::StatusFigure> records) { figures = std::move(records); });
+    startSamplers({store, host, fileSystem, loop, console, readings});
   }
 
   void tick() { loop.advance(std::chrono::seconds(1)); }
@@ -38,7 +41,10 @@ class MonitorRig {
   fakes::FakeBundle bundle;
   fakes::ManualRunLoop loop;
   fakes::RecordingConsole console;
+  MachineReadings readings;
   std::shared_ptr<StatusBarView> view;
+  // What the records last said, as a front end is handed them.
+  std::vector<platform::StatusFigure> figures;
 };
 
 }  // namespace velmora::testing

@@ -68,8 +68,7 @@ TEST(DiskUsageTest, QueriesTheVolumeOnceAReadingEveryThirtySeconds) {
   EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 2u);
   EXPECT_FLOAT_EQ(bed.store.diskUsage.value(), 0.5f);
   // Others read the same reading without a query of their own.
-  ASSERT_TRUE(bed.fileSystem.lastAttributes());
-  EXPECT_EQ(bed.fileSystem.lastAttributes()->freeSize, 500);
+  EXPECT_EQ(bed.readings.diskFree, 500);
   bed.loop.advance(std::chrono::minutes(10));
   EXPECT_EQ(bed.fileSystem.queriedPaths.size(), 2u + 20u);
 }

@@ -21,8 +21,9 @@ struct SamplerTestBed {
   fakes::FakeFileSystem fileSystem;
   fakes::ManualRunLoop loop;
   fakes::RecordingConsole console;
+  MachineReadings readings;
 
-  SamplerServices services() { return {store, host, fileSystem, loop, console}; }
+  SamplerServices services() { return {store, host, fileSystem, loop, console, readings}; }
 
   // Records every value written into `cell`, from now on.
   static std::shared_ptr<std::vector<float>> record(Observable<float>& cell) {

@@ -5,8 +5,6 @@
 namespace velmora::testing {
 
 void TrayFixture::SetUp() {
-  constexpr std::int64_t gib = std::int64_t{1} << 30;
-  fileSystem.last = platform::FileSystemAttributes{500 * gib, 120 * gib + gib / 4};
   host = std::make_unique<TrayHost>();
   startWatcher();
   service = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
@@ -35,7 +33,7 @@ void TrayFixture::makeTray(std::optional<std::string> bundleIdentifier) {
   ASSERT_GE(sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL), 0);
   bundle.identifier = std::move(bundleIdentifier);
   bundle.resources = VELMORA_RESOURCES_DIR;
-  tray = std::make_unique<tray::TrayStatusBar>(raw, bundle, fileSystem);
+  tray = std::make_unique<tray::TrayStatusBar>(raw, bundle);
   model = std::make_unique<TrayModel>(tray->statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   settle();
 }

@@ -9,7 +9,6 @@
 #include "platform/linux/SdHandles.h"
 #include "platform/tray/TrayStatusBar.h"
 #include "tests/fakes/FakeBundle.h"
-#include "tests/fakes/FakeFileSystem.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/tray/TrayHost.h"
@@ -38,8 +37,6 @@ class TrayFixture : public ::testing::Test, public TrayPeers {
   std::unique_ptr<TrayHost> host;
   linux_platform::BusConnection itemBus;
   fakes::FakeBundle bundle;
-  // Holds the disk figure's reading as the samplers leave it (500 GiB, 120.25 GiB free).
-  fakes::FakeFileSystem fileSystem;
   std::unique_ptr<tray::TrayStatusBar> tray;
   std::unique_ptr<TrayModel> model;
   std::string service;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <regex>
 
 #include "platform/tray/TrayHostProbe.h"
@@ -92,7 +93,7 @@ TEST_F(TrayItem, AnItemWhoseNameIsTakenIsShownByItsConnectionsName) {
 
 TEST_F(TrayItem, NoBusMeansNoHostAndAnItemThatStillWorks) {
   EXPECT_FALSE(tray::TrayHostProbe::watcherPresent(nullptr));
-  tray::TrayStatusBar offline(nullptr, bundle, fileSystem);
+  tray::TrayStatusBar offline(nullptr, bundle);
   TrayModel offlineModel(offline.statusItemWithLength(84), VELMORA_RESOURCES_DIR);
   offlineModel.menu->items()[1]->perform();
   EXPECT_EQ(offlineModel.item->length(), 56);
@@ -138,24 +139,25 @@ TEST_F(TrayItem, TheToolTipListsEveryFigureWithItsDetailsAndHiddenOnesToo) {
 }
 
 // A home volume may take seconds to answer (NFS, SSHFS): the tool tip tells
-// the disk figure's own reading and never queries the volume itself, however
-// often the figures change.
-TEST_F(TrayItem, TheToolTipTellsTheDiskFiguresReadingWithoutReadingTheVolume) {
+// the disk figure's own reading, as its record brings it, however often the
+// figures change; the tray reads nothing of the machine itself.
+TEST_F(TrayItem, TheToolTipTellsTheDiskFiguresReadingFromItsRecord) {
   makeTray();
   for (int i = 0; i < 50; ++i) {
-    model->widgets[i % 2].value->setStringValue(std::to_string(i) + "%");
+    model->setFigure(static_cast<std::size_t>(i % 2), std::to_string(i) + "%", static_cast<float>(i) / 100);
     settle();
   }
   constexpr std::int64_t gib = std::int64_t{1} << 30;
-  fileSystem.last = platform::FileSystemAttributes{100 * gib, 25 * gib};
-  model->widgets[2].value->setStringValue("75%");
+  model->readings.diskSize = 100 * gib;
+  model->readings.diskFree = 25 * gib;
+  model->setFigure(2, "75%", 0.75f);
   settle();
-  EXPECT_TRUE(fileSystem.queriedPaths.empty()) << fileSystem.queriedPaths.size() << " queries";
   const std::string body = host->toolTip(service).description;
   EXPECT_NE(body.find("Disk 75% of home used \u00b7 75.0 GiB of 100.0 GiB"), std::string::npos) << body;
   // Before the first reading, or after a failed one, nothing is claimed.
-  fileSystem.last.reset();
-  model->widgets[2].value->setStringValue("--");
+  model->readings.diskSize.reset();
+  model->readings.diskFree.reset();
+  model->setFigure(2, "--", NAN);
   settle();
   EXPECT_NE(host->toolTip(service).description.find("Disk -- of home used"), std::string::npos);
   EXPECT_EQ(host->toolTip(service).description.find("GiB,"), std::string::npos);
@@ -356,22 +358,27 @@ TEST_F(TrayItem, HostsHearOfAChangeOnlyWhenTheContentChanged) {
     int newIcons, newToolTips;
   };
   const Case cases[] = {
-      {"a sample with the same figures", [](TrayModel& m) { m.widgets[0].value->setStringValue("12%"); }, 0, 0},
+      {"a sample with the same figures", [](TrayModel& m) { m.setFigure(0, "12%", 0.12f); }, 0, 0},
       {"a font size set to what it was", [](TrayModel& m) { m.widgets[1].title->setFontSize(7); }, 0, 0},
       {"the same menu again", [](TrayModel& m) { m.item->setMenu(m.menu); }, 0, 0},
       {"a figure that changes and changes back",
        [](TrayModel& m) {
-         m.widgets[2].value->setStringValue("94%");
-         m.widgets[2].value->setStringValue("93%");
+         m.setFigure(2, "94%", 0.94f);
+         m.setFigure(2, "93%", 0.93f);
        },
        0, 0},
-      {"a new figure", [](TrayModel& m) { m.widgets[0].value->setStringValue("13%"); }, 1, 1},
+      {"a new figure", [](TrayModel& m) { m.setFigure(0, "13%", 0.13f); }, 1, 1},
       {"three new figures at once",
        [](TrayModel& m) {
-         for (auto& widget : m.widgets) widget.value->setStringValue("50%");
+         for (std::size_t i = 0; i < m.widgets.size(); ++i) m.setFigure(i, "50%", 0.5f);
        },
        1, 1},
-      {"a colour alone", [](TrayModel& m) { m.widgets[0].value->setTextColor(Color::SystemRed); }, 1, 0},
+      {"a colour alone",
+       [](TrayModel& m) {
+         m.widgets[0].value->setTextColor(Color::SystemRed);
+         m.publish();
+       },
+       1, 0},
   };
   for (const Case& c : cases) {
     const int icons = host->signalCount("NewIcon");

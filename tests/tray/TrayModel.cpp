@@ -1,5 +1,7 @@
 #include "tests/tray/TrayModel.h"
 
+#include "display/FigureDetails.h"
+
 namespace velmora::testing {
 
 using platform::Color;
@@ -33,12 +35,20 @@ TrayModel::TrayModel(std::shared_ptr<platform::StatusItem> statusItem, std::file
   const char* titles[] = {"CPU", "MEM", "DISK"};
   const char* values[] = {"12%", "64%", "93%"};
   const Color colors[] = {Color::SystemGreen, Color::SystemOrange, Color::SystemRed};
+  const float fractions[] = {0.12f, 0.64f, 0.93f};
+  constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+  readings.cpuCount = 8;
+  readings.memoryTotal = 16 * gib;
+  readings.memoryAvailable = 6 * gib + gib / 2;
+  readings.diskSize = static_cast<std::int64_t>(500 * gib);
+  readings.diskFree = static_cast<std::int64_t>(120 * gib + gib / 4);
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     Widget& widget = widgets[i];
     widget.container = std::make_shared<View>(Rect{{0, 0}, {28, 22}});
     widget.title = label({{0, 0}, {28, 10}}, titles[i], 7, false);
     widget.value = label({{0, 10}, {28, 12}}, values[i], 10, true);
     widget.usageColor = colors[i];
+    widget.fraction = fractions[i];
     widget.container->addSubview(widget.title);
     widget.container->addSubview(widget.value);
     content->addSubview(widget.container);
@@ -59,18 +69,39 @@ TrayModel::TrayModel(std::shared_ptr<platform::StatusItem> statusItem, std::file
   item->button()->addSubview(content);
   item->setLength(84);
   item->setMenu(menu);
+  publish();
+}
+
+void TrayModel::setFigure(std::size_t widget, const std::string& text, float fraction) {
+  widgets[widget].value->setStringValue(text);
+  widgets[widget].fraction = fraction;
+  publish();
+}
+
+void TrayModel::publish() {
+  std::string (*const details[])(const std::string&, const MachineReadings&) = {cpuDetail, memoryDetail, diskDetail};
+  std::vector<platform::StatusFigure> figures;
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const Widget& widget = widgets[i];
+    figures.push_back({widget.title->stringValue(), widget.value->stringValue(), widget.fraction,
+                       widget.value->textColor(), !widget.container->isHidden(),
+                       details[i](widget.value->stringValue(), readings)});
+  }
+  item->setFigures(std::move(figures));
 }
 
 void TrayModel::toggleWidget(MenuItem& picked, Widget& widget) {
   picked.setState(flipped(picked));
   widget.container->setHidden(picked.state() == ControlState::Off);
   showCount();
+  publish();
 }
 
 void TrayModel::toggleColors(MenuItem& picked) {
   picked.setState(flipped(picked));
   for (Widget& widget : widgets)
     widget.value->setTextColor(picked.state() == ControlState::On ? widget.usageColor : Color::Label);
+  publish();
 }
 
 void TrayModel::showCount() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "platform/tray/Canvas.h"
 #include "platform/tray/StatusItemRenderer.h"
@@ -86,7 +88,8 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
       model.widgets[i].container->setHidden(c.hidden[i]);
       model.widgets[i].value->setStringValue(c.values[i]);
     }
-    const std::string text = tray::statusText(*model.item->button());
+    model.publish();
+    const std::string text = tray::statusText(model.item->figures());
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(tray::statusTextGuide(text), c.guide);
   }
@@ -94,17 +97,11 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
 
 TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   constexpr std::uint64_t gib = 1ULL << 30;
-  tray::MachineFacts facts;
-  facts.cpuCount = 8;
-  facts.memoryTotal = 16 * gib;
-  facts.memoryAvailable = 6 * gib + gib / 2;
-  facts.diskSize = static_cast<std::int64_t>(500 * gib);
-  facts.diskFree = static_cast<std::int64_t>(120 * gib + gib / 4);
-  tray::MachineFacts oneCpu;
+  MachineReadings oneCpu;
   oneCpu.cpuCount = 1;
   // Readings that cannot be: more memory available than there is, more free
   // space than the volume holds. The tool tip claims nothing of them.
-  tray::MachineFacts impossible;
+  MachineReadings impossible;
   impossible.memoryTotal = gib;
   impossible.memoryAvailable = 8 * gib;
   impossible.diskSize = 1000;
@@ -112,50 +109,52 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   struct Case {
     const char* what;
     bool hidden[3];
-    const tray::MachineFacts* facts;
+    std::optional<MachineReadings> readings;  // the model's own when empty
     const char* title;
     const char* body;
   };
   const Case cases[] = {
       {"all shown",
        {false, false, false},
-       &facts,
+       std::nullopt,
        "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
        "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\n"
        "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
       {"memory hidden",
        {false, true, false},
-       &facts,
+       std::nullopt,
        "Velmora: CPU 12% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
        "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available (hidden)\n"
        "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
       {"impossible readings",
        {false, false, false},
-       &impossible,
+       impossible,
        "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
        "CPU 12%\nMemory 64% used, all but inactive pages\nDisk 93% of home used"},
       {"nothing read",
        {true, true, true},
-       &oneCpu,
+       oneCpu,
        "Velmora",
        "CPU 12% of 1 CPU (hidden)\nMemory 64% used, all but inactive pages (hidden)\nDisk 93% of home used (hidden)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
+    if (c.readings) model.readings = *c.readings;
     for (int i = 0; i < 3; ++i) model.widgets[i].container->setHidden(c.hidden[i]);
-    const auto tip = tray::toolTipText(tray::statusFigures(*model.item->button()), *c.facts);
+    model.publish();
+    const auto tip = tray::toolTipText(model.item->figures());
     EXPECT_EQ(tip.title, c.title);
     EXPECT_EQ(tip.body, c.body);
   }
-  // A widget the tool tip knows no details of is told as it shows.
-  TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
-  model.widgets[2].title->setStringValue("SWAP");
-  EXPECT_EQ(tray::toolTipText(tray::statusFigures(*model.item->button()), facts)
-                .body.substr(std::string("CPU 12% of 8 CPUs\n").size()),
-            "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\nSWAP 93%");
+  // A figure with nothing more to tell is told as it shows; the tray knows no
+  // figure by its title.
+  std::vector<platform::StatusFigure> figures(2);
+  figures[0] = {"SWAP", "93%", 0.93f, Color::Label, true, ""};
+  figures[1] = {"CPU", "12%", 0.12f, Color::Label, false, ""};
+  EXPECT_EQ(tray::toolTipText(figures), (tray::ToolTipText{"Velmora: SWAP 93%", "SWAP 93%\nCPU 12% (hidden)"}));
 }
 
 class TrayDrawing : public ::testing::Test {
@@ -190,6 +189,7 @@ class TrayDrawing : public ::testing::Test {
   }
   void colorsOn() {
     for (auto& widget : model.widgets) widget.value->setTextColor(widget.usageColor);
+    model.publish();
   }
 };
 
@@ -250,7 +250,7 @@ TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomInEitherShape) {
 }
 
 TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
-  model.widgets[1].value->setStringValue("1000000%");
+  model.setFigure(1, "1000000%", 10000);
   const Pixmap wide = StatusItemRenderer(Appearance::Dark).render(*model.item)[1];
   int ink = 0;
   for (int y = 10; y < 22; ++y)
@@ -262,8 +262,8 @@ TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
 }
 
 TEST_F(TrayDrawing, AFigureOfAnySizeStaysInItsColumn) {
-  for (auto& widget : model.widgets) widget.value->setStringValue("");
-  model.widgets[1].value->setStringValue("88%");
+  for (std::size_t i = 0; i < model.widgets.size(); ++i) model.setFigure(i, "", NAN);
+  model.setFigure(1, "88%", 0.88f);
   for (double size : {0.01, 4.0, 13.0, 500.0, 1e12}) {
     SCOPED_TRACE(size);
     model.widgets[1].value->setFontSize(size);
@@ -318,14 +318,15 @@ TEST_F(TrayDrawing, EachShapeComesInEverySizePanelsUse) {
 }
 
 TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
-  for (auto& widget : model.widgets) widget.value->setStringValue("");
+  for (std::size_t i = 0; i < model.widgets.size(); ++i) model.setFigure(i, "", NAN);
   const auto titlesOnly = StatusItemRenderer(Appearance::Dark).render(*model.item);
   EXPECT_EQ(inkRows(titlesOnly[0], 0, 84), 0) << "titles at 16 pixels";
   EXPECT_GT(inkRows(titlesOnly[1], 0, 84), 0) << "titles at 22 pixels";
   const char* figures[] = {"7%", "53%", "100%"};
+  const float fractions[] = {0.07f, 0.53f, 1.0f};
   for (std::size_t i = 0; i < model.widgets.size(); ++i) {
     model.widgets[i].title->setStringValue("");
-    model.widgets[i].value->setStringValue(figures[i]);
+    model.setFigure(i, figures[i], fractions[i]);
   }
   const auto figuresOnly = StatusItemRenderer(Appearance::Dark).render(*model.item);
   keep(StatusItemRenderer(Appearance::Dark).render(*model.item), "figures-only");
@@ -357,20 +358,26 @@ BarReading readBar(const Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) 
   return bar;
 }
 
+// The bars follow each record's share, whatever its text says: the tray reads
+// no figure back from its text.
 TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
   struct Case {
     const char* values[3];
+    float fractions[3];
+    int percents[3];
     bool colors;
   };
   const Case cases[] = {
-      {{"0%", "50%", "100%"}, false},
-      {{"25%", "75%", "90%"}, true},
-      {{"--", "100%", "3%"}, true},
+      {{"0%", "50%", "100%"}, {0, 0.5f, 1}, {0, 50, 100}, false},
+      {{"25%", "75%", "90%"}, {0.25f, 0.75f, 0.9f}, {25, 75, 90}, true},
+      {{"--", "100%", "3%"}, {NAN, 1, 0.03f}, {0, 100, 3}, true},
+      {{"busy", "", "12%"}, {0.8f, 0.4f, 0.6f}, {80, 40, 60}, true},
+      {{"99%", "1%", "50%"}, {-1, 7, 0.004f}, {0, 100, 0}, false},
   };
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < 3; ++i) {
-      model.widgets[i].value->setStringValue(c.values[i]);
       model.widgets[i].value->setTextColor(c.colors ? model.widgets[i].usageColor : Color::Label);
+      model.setFigure(i, c.values[i], c.fractions[i]);
     }
     for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
       const auto images = StatusItemRenderer(appearance, HostShape::Square).render(*model.item);
@@ -384,7 +391,7 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
           SCOPED_TRACE(std::string(c.values[i]) + " at " + std::to_string(square.width));
           const Color color = c.colors ? model.widgets[i].usageColor : Color::Label;
           const BarReading bar = readBar(square, third * i, third * (i + 1), platform::srgb(color, appearance));
-          const int percent = std::string(c.values[i]) == "--" ? 0 : std::stoi(c.values[i]);
+          const int percent = c.percents[i];
           ASSERT_GT(bar.slot, square.height / 2);
           EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, 1.0);
         }
@@ -406,11 +413,12 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
                           {"orange", Color::SystemOrange},
                           {"red", Color::SystemRed}};
   const char* figures[] = {"7%", "53%", "100%"};
+  const float fractions[] = {0.07f, 0.53f, 1.0f};
   for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
     const platform::Rgb panel = appearance == Appearance::Dark ? darkPanel : lightPanel;
     const std::string look = appearance == Appearance::Dark ? "dark" : "light";
     TrayModel titles{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
-    for (auto& widget : titles.widgets) widget.value->setStringValue("");
+    for (std::size_t i = 0; i < titles.widgets.size(); ++i) titles.setFigure(i, "", NAN);
     for (const Pixmap& pixmap : StatusItemRenderer(appearance).render(*titles.item)) {
       if (pixmap.height < StatusItemRenderer::barHeight) continue;  // no titles there
       SCOPED_TRACE("titles, " + look + ", " + std::to_string(pixmap.height) + " pixels");
@@ -422,8 +430,8 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
       TrayModel item{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
       for (std::size_t i = 0; i < item.widgets.size(); ++i) {
         item.widgets[i].title->setStringValue("");
-        item.widgets[i].value->setStringValue(figures[i]);
         item.widgets[i].value->setTextColor(level.color);
+        item.setFigure(i, figures[i], fractions[i]);
       }
       const auto wide = StatusItemRenderer(appearance).render(*item.item);
       keep(wide, std::string("figures-") + look + "-" + level.name);
@@ -435,7 +443,7 @@ TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
         EXPECT_GE(ink.solidShare, legibleSolidShare);
       }
       // Full bars: the fill alone, with no empty slot above it.
-      for (auto& widget : item.widgets) widget.value->setStringValue("100%");
+      for (std::size_t i = 0; i < item.widgets.size(); ++i) item.setFigure(i, "100%", 1.0f);
       for (const Pixmap& pixmap : StatusItemRenderer(appearance, HostShape::Square).render(*item.item)) {
         SCOPED_TRACE(std::string("gauge, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
                      " pixels");

@@ -128,6 +128,10 @@ platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& tick
 
 platform::HostResult ProcHostCounters::meminfoField(std::string_view name, std::uint64_t& kilobytes) {
   if (const int error = meminfo_.read(); error != 0) return error;
+  return readField(name, kilobytes);
+}
+
+platform::HostResult ProcHostCounters::readField(std::string_view name, std::uint64_t& kilobytes) const {
   Lines lines(meminfo_.text());
   for (std::string_view line; lines.next(line);) {
     const auto colon = line.find(':');
@@ -147,12 +151,16 @@ platform::HostResult ProcHostCounters::memTotal(std::uint64_t& kilobytes) {
   return platform::hostSuccess;
 }
 
-platform::HostResult ProcHostCounters::memAvailable(std::uint64_t& kilobytes) {
-  return meminfoField("MemAvailable", kilobytes);
-}
-
-platform::HostResult ProcHostCounters::memInactive(std::uint64_t& kilobytes) {
-  return meminfoField("Inactive", kilobytes);
+platform::HostResult ProcHostCounters::memInactive(std::uint64_t& kilobytes,
+                                                   std::optional<std::uint64_t>& availableKilobytes) {
+  if (const auto result = meminfoField("Inactive", kilobytes); result != platform::hostSuccess) return result;
+  // Kernels before 3.14 have no MemAvailable line.
+  std::uint64_t available = 0;
+  if (readField("MemAvailable", available) == platform::hostSuccess)
+    availableKilobytes = available;
+  else
+    availableKilobytes.reset();
+  return platform::hostSuccess;
 }
 
 const char* ProcHostCounters::errorText(platform::HostResult code) { return std::strerror(code); }

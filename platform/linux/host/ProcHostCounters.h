@@ -25,14 +25,13 @@ class ProcHostCounters : public platform::HostCounters {
   std::optional<std::uint32_t> cpuCount() override { return cpuCount_; }
   platform::HostResult cpuTicks(std::vector<std::uint64_t>& ticks) override;
   platform::HostResult memTotal(std::uint64_t& kilobytes) override;
-  platform::HostResult memInactive(std::uint64_t& kilobytes) override;
-  // The kernel's estimate of the memory that can be had without swapping
-  // (MemAvailable), in kB: what `free` reports as available.
-  platform::HostResult memAvailable(std::uint64_t& kilobytes);
+  platform::HostResult memInactive(std::uint64_t& kilobytes, std::optional<std::uint64_t>& availableKilobytes) override;
   const char* errorText(platform::HostResult code) override;
 
  private:
   platform::HostResult meminfoField(std::string_view name, std::uint64_t& kilobytes);
+  // A field of the meminfo text last read, without reading again.
+  platform::HostResult readField(std::string_view name, std::uint64_t& kilobytes) const;
 
   ProcFile stat_;
   ProcFile meminfo_;

@@ -27,11 +27,8 @@ std::string StatvfsFileSystem::homeDirectory() {
 
 std::optional<platform::FileSystemAttributes> StatvfsFileSystem::attributesOfFileSystem(const std::string& path) {
   struct statvfs info {};
-  if (path.empty() || statvfs(path.c_str(), &info) != 0)
-    last_.reset();
-  else
-    last_ = platform::FileSystemAttributes{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)};
-  return last_;
+  if (path.empty() || statvfs(path.c_str(), &info) != 0) return std::nullopt;
+  return platform::FileSystemAttributes{bytes(info.f_blocks, info.f_frsize), bytes(info.f_bavail, info.f_frsize)};
 }
 
 }  // namespace velmora::linux_platform

@@ -11,10 +11,6 @@ class StatvfsFileSystem : public platform::FileSystem {
   // The user's home folder (see homeFolder); empty when there is none.
   std::string homeDirectory() override;
   std::optional<platform::FileSystemAttributes> attributesOfFileSystem(const std::string& path) override;
-  std::optional<platform::FileSystemAttributes> lastAttributes() const override { return last_; }
-
- private:
-  std::optional<platform::FileSystemAttributes> last_;
 };
 
 }  // namespace velmora::linux_platform

@@ -1,0 +1,47 @@
+#include "display/FigureDetails.h"
+
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* separator = " \u00b7 ";
+
+std::string gibibytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+std::string cpuDetail(const std::string& text, const MachineReadings& readings) {
+  std::string line = "CPU " + text;
+  if (const auto count = readings.cpuCount) line += " of " + std::to_string(*count) + (*count == 1 ? " CPU" : " CPUs");
+  return line;
+}
+
+std::string memoryDetail(const std::string& text, const MachineReadings& readings) {
+  // Velmora counts all but the inactive pages as used, free memory too; `free`
+  // counts what the kernel could hand out, which reads much lower.
+  std::string line = "Memory " + text + " used, all but inactive pages";
+  const auto& available = readings.memoryAvailable;
+  const auto& total = readings.memoryTotal;
+  if (available && total && *available <= *total)
+    line += separator + gibibytes(static_cast<double>(*available)) + " of " + gibibytes(static_cast<double>(*total)) +
+            " available";
+  return line;
+}
+
+std::string diskDetail(const std::string& text, const MachineReadings& readings) {
+  std::string line = "Disk " + text + " of home used";
+  const auto& size = readings.diskSize;
+  const auto& free = readings.diskFree;
+  if (size && free && *free >= 0 && *size >= *free)
+    line += separator + gibibytes(static_cast<double>(*size - *free)) + " of " + gibibytes(static_cast<double>(*size)) +
+            ", blocks reserved for root count as used";
+  return line;
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+#include "display/FigureRecords.h"
+
+#include "display/FigureDetails.h"
+
+namespace velmora {
+
+using Widget = StatusBarView::Widget;
+
+void FigureRecords::follow(Store& store, std::shared_ptr<const StatusBarView> view, const MachineReadings& readings,
+                           Publish publish) {
+  auto records = std::make_shared<FigureRecords>(store, std::move(view), readings);
+  // The cells hold the records and the sink alive from here on.
+  const auto update = [records = records.get(), publish = std::move(publish)] { publish(records->figures()); };
+  const auto onFigure = [update](float, float) { update(); };
+  const auto onSwitch = [update](bool, bool) { update(); };
+  store.cpuUsage.subscribe(records, onFigure);
+  store.memoryUsage.subscribe(records, onFigure);
+  store.diskUsage.subscribe(records, onFigure);
+  store.cpuStatus.subscribe(records, onSwitch);
+  store.memoryStatus.subscribe(records, onSwitch);
+  store.diskStatus.subscribe(records, onSwitch);
+  store.colors.subscribe(records, onSwitch);
+  update();
+}
+
+std::vector<platform::StatusFigure> FigureRecords::figures() const {
+  return {figure(Widget::CPU), figure(Widget::Memory), figure(Widget::Disk)};
+}
+
+platform::StatusFigure FigureRecords::figure(Widget widget) const {
+  platform::StatusFigure record;
+  std::shared_ptr<platform::View> container;
+  std::shared_ptr<platform::TextField> title;
+  std::shared_ptr<platform::TextField> value;
+  switch (widget) {
+    case Widget::CPU:
+      container = view_->CPUView(), title = view_->CPUTitleLabel(), value = view_->CPUValueLabel();
+      record.fraction = store_.cpuUsage.value();
+      break;
+    case Widget::Memory:
+      container = view_->MemoryView(), title = view_->MemoryTitleLabel(), value = view_->MemoryValueLabel();
+      record.fraction = store_.memoryUsage.value();
+      break;
+    case Widget::Disk:
+      container = view_->DiskView(), title = view_->DiskTitleLabel(), value = view_->DiskValueLabel();
+      record.fraction = store_.diskUsage.value();
+      break;
+  }
+  // What the view draws: a label it hides, or lacks, shows nothing.
+  if (title && !title->isHidden()) record.title = title->stringValue();
+  if (value && !value->isHidden()) {
+    record.text = value->stringValue();
+    record.color = value->textColor();
+  }
+  record.shown = container && !container->isHidden();
+  switch (widget) {
+    case Widget::CPU: record.detail = cpuDetail(record.text, readings_); break;
+    case Widget::Memory: record.detail = memoryDetail(record.text, readings_); break;
+    case Widget::Disk: record.detail = diskDetail(record.text, readings_); break;
+  }
+  return record;
+}
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+#include "display/FigureRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "tests/fakes/FakeBundle.h"
+#include "tests/fakes/FakeUserDefaults.h"
+
+namespace velmora {
+namespace {
+
+using platform::Color;
+using platform::StatusFigure;
+
+constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+
+// The shipped view over a store, and the records it publishes, each list as
+// the front end would be handed it.
+class FigureRecordsTest : public ::testing::Test {
+ protected:
+  FigureRecordsTest() {
+    bundle.resources = VELMORA_RESOURCES_DIR;
+    view = StatusBarView::createFromNib(bundle, store);
+    readings.cpuCount = 8;
+    readings.memoryTotal = 16 * gib;
+    readings.memoryAvailable = 6 * gib + gib / 2;
+    FigureRecords::follow(store, view, readings, [this](std::vector<StatusFigure> figures) {
+      // What the view shows by the time the records are made.
+      seenValueLabel.push_back(view->CPUValueLabel()->stringValue());
+      published.push_back(std::move(figures));
+    });
+  }
+  const std::vector<StatusFigure>& last() const { return published.back(); }
+
+  fakes::FakeUserDefaults defaults;
+  Store store{defaults};
+  fakes::FakeBundle bundle;
+  std::shared_ptr<StatusBarView> view;
+  MachineReadings readings;
+  std::vector<std::vector<StatusFigure>> published;
+  std::vector<std::string> seenValueLabel;
+};
+
+TEST_F(FigureRecordsTest, TellEachFigureAsTheViewDrawsItWithItsShareAsANumber) {
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(last().size(), 3u);
+  EXPECT_EQ(last()[0].title, "CPU");
+  EXPECT_EQ(last()[1].title, "MEM");
+  EXPECT_EQ(last()[2].title, "DISK");
+  store.cpuUsage.setValue(0.5349f);
+  EXPECT_EQ(last()[0].text, "53%");
+  EXPECT_EQ(last()[0].fraction, 0.5349f);
+  EXPECT_EQ(last()[0].color, Color::Label);
+  EXPECT_EQ(last()[0].detail, "CPU 53% of 8 CPUs");
+  EXPECT_EQ(seenValueLabel.back(), "53%") << "records made before the view changed";
+  store.memoryUsage.setValue(0.78f);
+  EXPECT_EQ(last()[1].detail, "Memory 78% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available");
+  // No figure: no share, and the text the view shows for it.
+  store.diskUsage.setValue(std::nanf(""));
+  EXPECT_EQ(last()[2].text, "--");
+  EXPECT_TRUE(std::isnan(last()[2].fraction));
+  EXPECT_EQ(last()[2].detail, "Disk -- of home used");
+}
+
+TEST_F(FigureRecordsTest, FollowTheSwitchesAndTheColours) {
+  store.memoryUsage.setValue(0.9f);
+  for (const StatusFigure& figure : last()) EXPECT_TRUE(figure.shown);
+  store.memoryStatus.setValue(false);
+  EXPECT_FALSE(last()[1].shown);
+  EXPECT_TRUE(last()[0].shown);
+  store.colors.setValue(true);
+  EXPECT_EQ(last()[1].color, Color::SystemRed);
+  EXPECT_EQ(last()[0].color, Color::SystemGreen);
+  // Every write is told, as every write reaches the view.
+  const std::size_t count = published.size();
+  store.cpuUsage.setValue(store.cpuUsage.value());
+  EXPECT_EQ(published.size(), count + 1);
+}
+
+}  // namespace
+}  // namespace velmora

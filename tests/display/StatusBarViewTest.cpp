@@ -9,9 +9,9 @@
 #include <string>
 
 #include "display/StatusBarView.h"
-#include "tests/display/ResourceFolder.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeUserDefaults.h"
+#include "tests/fakes/ResourceFolder.h"
 
 using velmora::Store;
 using velmora::StatusBarView;

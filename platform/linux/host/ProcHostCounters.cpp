@@ -9,27 +9,13 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/linux/files/TextLines.h"
+
 namespace velmora::linux_platform {
 
 namespace {
 
 using platform::cpuFieldCount;
-
-// Splits text into lines without copying.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : rest_(text) {}
-  bool next(std::string_view& line) {
-    if (rest_.empty()) return false;
-    const auto end = rest_.find('\n');
-    line = rest_.substr(0, end);
-    rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
 
 // Reads the next blank-separated unsigned number from `text` and advances past it.
 bool nextNumber(std::string_view& text, std::uint64_t& value) {
@@ -107,9 +93,8 @@ platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& tick
   // CPUs that are offline have no line and keep their zeros.
   ticks.assign(std::size_t{cpuCount_.value_or(0)} * cpuFieldCount, 0);
   bool listed = false;
-  Lines lines(stat_.text());
   CpuLine cpu;
-  for (std::string_view line; lines.next(line);) {
+  for (const std::string_view line : TextLines(stat_.text())) {
     if (!isCpuLine(line)) {
       // The cpuN lines come as one block at the top; the rest (interrupt counts
       // among them, long on big machines) is not needed.
@@ -132,8 +117,7 @@ platform::HostResult ProcHostCounters::meminfoField(std::string_view name, std::
 }
 
 platform::HostResult ProcHostCounters::readField(std::string_view name, std::uint64_t& kilobytes) const {
-  Lines lines(meminfo_.text());
-  for (std::string_view line; lines.next(line);) {
+  for (const std::string_view line : TextLines(meminfo_.text())) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || line.substr(0, colon) != name) continue;
     std::string_view value = line.substr(colon + 1);

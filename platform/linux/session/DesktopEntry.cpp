@@ -1,36 +1,28 @@
 #include "platform/linux/session/DesktopEntry.h"
 
-#include <algorithm>
 #include <optional>
 
-#include "platform/linux/files/TextLines.h"
+#include "platform/linux/files/KeyFileLines.h"
 
 namespace velmora::linux_platform {
 
 namespace {
 
 constexpr std::string_view mainGroup = "[Desktop Entry]";
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view withoutOuterBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-bool isGroupHeader(std::string_view line) { return withoutOuterBlanks(line).starts_with('['); }
+// The keys of the [Desktop Entry] group count; a key given twice is invalid, so
+// its repeats go when it is set, and every line of the file ends with a newline.
+constexpr KeyFileRules entryRules{mainGroup, KeyFileRules::Repeats::firstCountsOthersGo, false};
 
 // The key of a `key=value` line (spaces around '=' are not part of it); nothing
 // for blank lines, comments and group headers.
 std::optional<std::string_view> keyOf(std::string_view line) {
-  const auto text = withoutOuterBlanks(line);
+  const auto text = withoutBlanksAround(line);
   if (text.empty() || text.front() == '#' || text.front() == '[') return std::nullopt;
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return withoutOuterBlanks(text.substr(0, equals));
+  return withoutBlanksAround(text.substr(0, equals));
 }
-
-bool isMainGroupHeader(const std::string& line) { return withoutOuterBlanks(line) == mainGroup; }
 
 // A string value as it reads: \s \n \t \r \\ stand for what they escape.
 std::string unescapedValue(std::string_view value) {
@@ -66,35 +58,6 @@ std::optional<std::string> firstArgument(std::string_view command) {
   }
   if (quoted) return std::nullopt;
   return argument;
-}
-
-// The lines of a [Desktop Entry] group with our keys set: the first line of each
-// key we own takes our value and its repeats go (a key given twice is invalid);
-// keys the group lacks follow its last line, before the blank lines that part it
-// from the next group. Every other line stays as it is.
-std::vector<std::string> withOwnedKeys(const std::vector<std::string>& group,
-                                       const std::vector<std::pair<std::string, std::string>>& owned) {
-  std::vector<std::string> result;
-  std::vector<bool> seen(owned.size(), false);
-  for (const auto& line : group) {
-    const auto key = keyOf(line);
-    const auto own =
-        key ? std::find_if(owned.begin(), owned.end(), [&](const auto& o) { return o.first == *key; }) : owned.end();
-    if (own == owned.end()) {
-      result.push_back(line);
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(own - owned.begin());
-    if (!seen[index]) result.push_back(own->second);
-    seen[index] = true;
-  }
-  auto lastLine = result.end();
-  while (lastLine != result.begin() && withoutOuterBlanks(*(lastLine - 1)).empty()) --lastLine;
-  std::vector<std::string> missing;
-  for (std::size_t i = 0; i < owned.size(); ++i)
-    if (!seen[i]) missing.push_back(owned[i].second);
-  result.insert(lastLine, missing.begin(), missing.end());
-  return result;
 }
 
 }  // namespace
@@ -143,39 +106,19 @@ std::string DesktopEntry::text() const {
 }
 
 std::optional<std::string> DesktopEntry::programOf(std::string_view text) {
-  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
-  const auto lines = linesOf(text);
-  const auto header = std::find_if(lines.begin(), lines.end(), isMainGroupHeader);
-  if (header == lines.end()) return std::nullopt;
-  for (auto line = header + 1; line != lines.end() && !isGroupHeader(*line); ++line) {
-    if (keyOf(*line) != "Exec") continue;
-    const auto value = withoutOuterBlanks(std::string_view(*line).substr(line->find('=') + 1));
-    return firstArgument(unescapedValue(value));
-  }
-  return std::nullopt;
+  const KeyFileLines entry(text, entryRules);
+  const auto exec = entry.linesOfKey("Exec", keyOf);
+  if (exec.empty()) return std::nullopt;
+  const std::string_view line = entry.lines()[exec.front()];
+  return firstArgument(unescapedValue(withoutBlanksAround(line.substr(line.find('=') + 1))));
 }
 
 std::string DesktopEntry::updated(std::string_view existing) const {
-  // A byte-order mark stays where it is, before the first line, whatever that is.
-  const bool marked = existing.starts_with(byteOrderMark);
-  if (marked) existing.remove_prefix(byteOrderMark.size());
-  auto lines = linesOf(existing);
-  const auto owned = ownedLines();
-  const auto header = std::find_if(lines.begin(), lines.end(), isMainGroupHeader);
-  if (header == lines.end()) {
-    // Not an entry a session would run: our group goes before any other.
-    std::vector<std::string> group{std::string(mainGroup)};
-    for (const auto& [key, line] : owned) group.push_back(line);
-    lines.insert(std::find_if(lines.begin(), lines.end(), isGroupHeader), group.begin(), group.end());
-  } else {
-    const auto groupEnd = std::find_if(header + 1, lines.end(), isGroupHeader);
-    const auto group = withOwnedKeys({header + 1, groupEnd}, owned);
-    const auto at = lines.erase(header + 1, groupEnd);
-    lines.insert(at, group.begin(), group.end());
-  }
-  std::string text = marked ? std::string(byteOrderMark) : std::string();
-  for (const auto& line : lines) text += line + "\n";
-  return text;
+  // The first line of each key we own takes our value; keys the group lacks follow
+  // its last line, and a file without the group gets it before any other group.
+  KeyFileLines entry(existing, entryRules);
+  for (auto& [key, line] : ownedLines()) entry.setKey(entry.linesOfKey(key, keyOf), std::move(line));
+  return entry.text();
 }
 
 }  // namespace velmora::linux_platform

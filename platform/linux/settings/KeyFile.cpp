@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/files/TextLines.h"
-
 namespace velmora::linux_platform {
 
 namespace {
@@ -23,6 +21,10 @@ struct LineFeed {
 };
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// The reader takes a key's last line, and the keys that count are those before
+// the first section; a file may end without a newline and keeps doing so.
+constexpr KeyFileRules settingsRules{"", KeyFileRules::Repeats::lastCountsOthersStay, true};
 
 char* feedLine(char* buffer, int size, void* stream) {
   auto& feed = *static_cast<LineFeed*>(stream);
@@ -60,13 +62,6 @@ std::optional<bool> parseBoolean(const std::string& text) {
   return std::nullopt;
 }
 
-bool isSectionHeader(const std::string& line) {
-  const auto first = line.find_first_not_of(" \t");
-  return first != std::string::npos && line[first] == '[';
-}
-
-bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
-
 // The reader skips every ASCII white-space character at a line's start.
 constexpr const char* leadingSpace = " \t\v\f\r";
 
@@ -79,32 +74,15 @@ bool continuesAKey(const std::string& line) {
 
 }  // namespace
 
-KeyFile KeyFile::parse(std::string_view text) {
-  KeyFile file;
-  if (text.starts_with(byteOrderMark)) {
-    file.byteOrderMark_ = true;
-    text.remove_prefix(byteOrderMark.size());
-  }
-  file.lines_ = linesOf(text);
-  // Line ends stay as the file has them: "\r\n" when its first line ends so, and
-  // no newline after the last line when it has none.
-  file.finalNewline_ = text.empty() || text.ends_with('\n');
-  file.crlf_ =
-      !file.lines_.empty() && file.lines_.front().ends_with('\r') && (file.lines_.size() > 1 || file.finalNewline_);
-
-  LineFeed feed{file.lines_, 0, {}, {}, std::nullopt};
+KeyFile::KeyFile(std::string_view text) : lines_(text, settingsRules) {
+  LineFeed feed{lines_.lines(), 0, {}, {}, std::nullopt};
   // Malformed lines are reported by inih's result and simply stay foreign.
   ini_parse_stream(feedLine, &feed, onEntry, &feed);
-  file.firstKeyLine_ = feed.firstKeyLine.value_or(file.lines_.size());
-  for (auto& [name, value] : feed.values) file.entries_[name] = Entry{feed.lineOf[name], std::move(value)};
-
-  const auto header = std::find_if(file.lines_.begin(), file.lines_.end(), isSectionHeader);
-  auto insertAt = header;
-  if (header != file.lines_.end())
-    while (insertAt != file.lines_.begin() && isBlank(*(insertAt - 1))) --insertAt;
-  file.insertAt_ = static_cast<std::size_t>(insertAt - file.lines_.begin());
-  return file;
+  firstKeyLine_ = feed.firstKeyLine.value_or(lines_.lines().size());
+  for (auto& [name, value] : feed.values) entries_[name] = Entry{feed.lineOf[name], std::move(value)};
 }
+
+KeyFile KeyFile::parse(std::string_view text) { return KeyFile(text); }
 
 std::optional<bool> KeyFile::boolean(std::string_view key) const {
   const auto it = entries_.find(key);
@@ -121,9 +99,8 @@ std::map<std::string, bool, std::less<>> KeyFile::booleans() const {
 void KeyFile::setBoolean(std::string_view key, bool value) {
   std::string line = std::string(key) + "=" + (value ? "true" : "false");
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    std::string& replaced = lines_[it->second.line];
-    if (replaced.ends_with('\r')) line += '\r';
-    replaced = std::move(line);
+    const std::size_t read = it->second.line;
+    lines_.setKey({&read, 1}, std::move(line));
     it->second.value = value ? "true" : "false";
     return;
   }
@@ -145,13 +122,13 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
   const auto tryPlace = [&](std::size_t place, bool unindent) {
     KeyFile candidate = *this;
     if (unindent) candidate.unindentUpToTheFirstKey(place);
-    candidate.insertLine(place, line);
+    candidate.lines_.insert(place, line);
     candidate = parse(candidate.text());
     if (!readsBackAsMeant(candidate)) return false;
     *this = std::move(candidate);
     return true;
   };
-  for (const std::size_t place : {insertAt_, std::size_t{0}, lines_.size()})
+  for (const std::size_t place : {lines_.endOfGroup(), std::size_t{0}, lines_.lines().size()})
     if (tryPlace(place, false)) return;
   // At the top, no line before the first key carries on a key's value, so where
   // an indented line would continue the new one (an indented header at the top,
@@ -159,7 +136,7 @@ void KeyFile::setBoolean(std::string_view key, bool value) {
   // first line goes first when the reader takes it apart for being first (a
   // line that only fits its buffer after the first).
   for (const std::size_t place : {std::size_t{0}, std::size_t{1}})
-    if (place <= lines_.size() && tryPlace(place, true)) return;
+    if (place <= lines_.lines().size() && tryPlace(place, true)) return;
 }
 
 void KeyFile::unindentUpToTheFirstKey(std::size_t from) {
@@ -168,32 +145,13 @@ void KeyFile::unindentUpToTheFirstKey(std::size_t from) {
   // changes nothing it reads. A line too long to read anywhere (see feedLine)
   // stays as it is, unread.
   constexpr std::size_t longestReadLine = INI_MAX_LINE - 2;
-  const std::size_t end = std::min(firstKeyLine_ + 1, lines_.size());
+  const std::size_t end = std::min(firstKeyLine_ + 1, lines_.lines().size());
   for (std::size_t i = from; i < end; ++i) {
-    auto& text = lines_[i];
-    if (continuesAKey(text) && text.size() <= longestReadLine) text.erase(0, text.find_first_not_of(leadingSpace));
+    const auto& text = lines_.lines()[i];
+    if (continuesAKey(text) && text.size() <= longestReadLine) lines_.unindent(i, leadingSpace);
   }
 }
 
-void KeyFile::insertLine(std::size_t place, std::string line) {
-  const bool last = place == lines_.size();
-  // A new last line of a file without a final newline goes without one, and the
-  // line before it now ends as the file's lines do.
-  if (last && !finalNewline_ && !lines_.empty()) {
-    if (crlf_ && !lines_.back().ends_with('\r')) lines_.back() += '\r';
-  } else if (crlf_) {
-    line += '\r';
-  }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place), std::move(line));
-}
-
-std::string KeyFile::text() const {
-  std::string result = byteOrderMark_ ? std::string(byteOrderMark) : std::string();
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    result += lines_[i];
-    if (i + 1 < lines_.size() || finalNewline_) result += '\n';
-  }
-  return result;
-}
+std::string KeyFile::text() const { return lines_.text(); }
 
 }  // namespace velmora::linux_platform

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/files/KeyFileLines.h"
+
 namespace velmora::linux_platform {
 
 // The text of a settings key file: `key=value` lines before any section. Every
@@ -32,9 +34,8 @@ class KeyFile {
   std::string text() const;
 
  private:
-  // Puts a line of the program's own before line `place` (at the end when it is
-  // the number of lines), ending as the file's lines end.
-  void insertLine(std::size_t place, std::string line);
+  explicit KeyFile(std::string_view text);
+
   // Takes the indentation off the lines from `from` to the first key line.
   void unindentUpToTheFirstKey(std::size_t from);
 
@@ -42,17 +43,10 @@ class KeyFile {
     std::size_t line;
     std::string value;
   };
-  std::vector<std::string> lines_;
+  KeyFileLines lines_;
   std::map<std::string, Entry, std::less<>> entries_;
-  // Where a new key goes: before the first section header, else at the end.
-  std::size_t insertAt_ = 0;
   // The first line read as a key, in any section; the number of lines when none is.
   std::size_t firstKeyLine_ = 0;
-  // A byte-order mark stays at the very start of the file, whatever goes first.
-  bool byteOrderMark_ = false;
-  // Whether the file's lines end in "\r\n", and whether its last line has an end.
-  bool crlf_ = false;
-  bool finalNewline_ = true;
 };
 
 }  // namespace velmora::linux_platform

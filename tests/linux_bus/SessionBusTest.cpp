@@ -14,8 +14,8 @@
 
 #include "platform/linux/bus/BusNotificationCenter.h"
 #include "platform/linux/bus/BusWorkspace.h"
-#include "tests/bus/DefaultLoop.h"
-#include "tests/bus/PeerOutput.h"
+#include "tests/linux_bus/DefaultLoop.h"
+#include "tests/linux_bus/PeerOutput.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/linux/settings/KeyFilePath.h"
-#include "tests/settings/WithoutPermissionOverride.h"
+#include "tests/linux_settings/WithoutPermissionOverride.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"

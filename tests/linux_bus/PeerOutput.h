@@ -9,7 +9,7 @@
 
 namespace velmora::testing {
 
-// The test peer program (tests/bus/BusTestPeer.cpp).
+// The test peer program (tests/linux_bus/BusTestPeer.cpp).
 inline std::string busTestPeer() { return VELMORA_BUS_TEST_PEER; }
 
 inline size_t countLines(const ChildProcess& child, const std::string& line) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bus/PeerOutput.h"
+#include "tests/linux_bus/PeerOutput.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/interface_file/InterfaceFile.h"
 #include "platform/interface_file/ObjectDecoder.h"
-#include "tests/display/ResourceFolder.h"
+#include "tests/fakes/ResourceFolder.h"
 
 using namespace velmora::platform;
 using velmora::testing::ResourceFolder;

@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"Empty", "", "[Desktop Entry]\n" + newOwnLines},
         UpdateCase{"NoMainGroup", "# notes\n[Other]\nExec=/bin/other\n",
                    "# notes\n[Desktop Entry]\n" + newOwnLines + "[Other]\nExec=/bin/other\n"},
+        // Lines keep their "\r\n" ends, and our new lines end as the file's do.
+        UpdateCase{"WindowsLineEnds",
+                   "[Desktop Entry]\r\nType=Application\r\nExec=\"/old/launcher\"\r\nHidden=true\r\n",
+                   "[Desktop Entry]\r\nType=Application\r\nExec=\"/new/launcher\"\r\nHidden=true\r\n"
+                   "Version=1.4\r\nName=Velmora Launcher\r\nTryExec=/new/launcher\r\nNoDisplay=true\r\n"},
         // The mark opens the file, not the group's line: the group is found and kept one.
         UpdateCase{"ByteOrderMark", "\xEF\xBB\xBF[Desktop Entry]\n" + oldOwnLines + "Hidden=true\n",
                    "\xEF\xBB\xBF[Desktop Entry]\n" + newOwnLines + "Hidden=true\n"}),

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/linux/session/LinuxBundle.h"
-#include "tests/settings/WithoutPermissionOverride.h"
+#include "tests/linux_settings/WithoutPermissionOverride.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PasswordDatabaseHome.h"

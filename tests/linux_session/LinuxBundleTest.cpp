@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/bus/PeerOutput.h"
+#include "tests/linux_bus/PeerOutput.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "cpuStatus=false\r\nother=1\r\n"},
         Rewrite{"NewLineEndsAsAWindowsFilesLines", "other=1\r\n\r\n[Window]\r\n", "colors", true,
                 "other=1\r\ncolors=true\r\n\r\n[Window]\r\n"},
+        // A new key follows the last key, not the blank lines that end the file.
+        Rewrite{"AddedBeforeTrailingBlankLines", "a=1\n\n\n", "colors", true, "a=1\ncolors=true\n\n\n"},
         Rewrite{"AppendedToAWindowsFileWithoutANewline", "a=1\r\nb=2", "colors", true, "a=1\r\nb=2\r\ncolors=true"},
         // A line too long to read whole stays as it is, and the choice gets a line of its own.
         Rewrite{"LongLineKeptAndNotTakenForTheKey", "cpuStatus=false" + longTail + "\n", "cpuStatus", true,

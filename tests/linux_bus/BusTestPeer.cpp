@@ -32,7 +32,7 @@
 #include "platform/linux/bus/BusWorkspace.h"
 #include "platform/linux/bus/SessionBus.h"
 #include "platform/linux/session/LinuxBundle.h"
-#include "tests/bus/DefaultLoop.h"
+#include "tests/linux_bus/DefaultLoop.h"
 
 using velmora::linux_platform::BusNotificationCenter;
 using velmora::linux_platform::BusWorkspace;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/SdHandles.h"
 
 namespace velmora::terminal {
@@ -29,9 +30,9 @@ class OutputCapture {
 
  private:
   struct Stream {
-    int fd;        // 1 or 2
-    int original;  // where it went before
-    int pipe;      // read end of what it goes to now
+    int fd;                                   // 1 or 2
+    linux_platform::FileDescriptor original;  // where it went before
+    linux_platform::FileDescriptor pipe;      // read end of what it goes to now
     std::string kept;
     linux_platform::EventSource source;
   };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
@@ -35,16 +36,17 @@ std::FILE* openForReading(int fd, int& error) {
   char path[PATH_MAX];
   error = ttyname_r(fd, path, sizeof path);
   if (error != 0) return nullptr;
-  const int input = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (input < 0) {
+  linux_platform::FileDescriptor input(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!input.valid()) {
     error = errno;
     return nullptr;
   }
-  std::FILE* file = fdopen(input, "r");
+  std::FILE* file = fdopen(input.get(), "r");
   if (!file) {
     error = errno;
-    ::close(input);
+    return nullptr;
   }
+  input.release();  // the stream's now
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/files/WriteAll.h"
 #include "platform/services/ErrorReport.h"
 
@@ -49,9 +50,11 @@ bool OutputCapture::capture(int fd, sd_event* event) {
   return true;
 }
 
-int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) {
-  drain(*static_cast<Stream*>(stream));
-  return 0;
+int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) noexcept {
+  return linux_platform::guarded("keeping the output printed under the bar", [&]() -> int {
+    drain(*static_cast<Stream*>(stream));
+    return 0;
+  });
 }
 
 void OutputCapture::drain(Stream& stream) {

@@ -38,7 +38,7 @@ class OutputCapture {
   };
   OutputCapture() = default;
   bool capture(int fd, sd_event* event);
-  static int onOutput(sd_event_source* source, int fd, std::uint32_t events, void* stream);
+  static int onOutput(sd_event_source* source, int fd, std::uint32_t events, void* stream) noexcept;
   static void drain(Stream& stream);
 
   std::FILE* terminal_ = nullptr;

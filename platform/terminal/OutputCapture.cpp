@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/files/WriteAll.h"
 #include "platform/services/ErrorReport.h"
 
@@ -19,13 +20,11 @@ constexpr std::size_t keptBytes = 16 * 1024;
 
 std::unique_ptr<OutputCapture> OutputCapture::start(sd_event* event) {
   std::unique_ptr<OutputCapture> capture(new OutputCapture());
-  const int terminal = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (terminal < 0) return nullptr;
-  capture->terminal_ = fdopen(terminal, "w");
-  if (!capture->terminal_) {
-    ::close(terminal);
-    return nullptr;
-  }
+  linux_platform::FileDescriptor terminal(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (!terminal.valid()) return nullptr;
+  capture->terminal_ = fdopen(terminal.get(), "w");
+  if (!capture->terminal_) return nullptr;
+  terminal.release();  // the stream's now
   if (!capture->capture(STDOUT_FILENO, event)) return nullptr;
   // Standard error sent elsewhere (a file, a log) is left alone.
   if (isatty(STDERR_FILENO)) capture->capture(STDERR_FILENO, event);
@@ -35,18 +34,15 @@ std::unique_ptr<OutputCapture> OutputCapture::start(sd_event* event) {
 bool OutputCapture::capture(int fd, sd_event* event) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  const int original = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (original < 0 || dup2(ends[1], fd) < 0) {
-    if (original >= 0) ::close(original);
-    ::close(ends[0]);
-    ::close(ends[1]);
-    return false;
-  }
-  ::close(ends[1]);
-  auto stream = std::make_unique<Stream>(Stream{fd, original, ends[0], {}, {}});
+  linux_platform::FileDescriptor readEnd(ends[0]);
+  // Closed on the way out: `fd` holds the pipe's write end from here on.
+  const linux_platform::FileDescriptor writeEnd(ends[1]);
+  linux_platform::FileDescriptor original(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  if (!original.valid() || dup2(writeEnd.get(), fd) < 0) return false;
+  auto stream = std::make_unique<Stream>(Stream{fd, std::move(original), std::move(readEnd), {}, {}});
   // Without a source the pipe still keeps what fits in it until the end.
   sd_event_source* source = nullptr;
-  if (const int r = sd_event_add_io(event, &source, stream->pipe, EPOLLIN, onOutput, stream.get()); r < 0)
+  if (const int r = sd_event_add_io(event, &source, stream->pipe.get(), EPOLLIN, onOutput, stream.get()); r < 0)
     platform::reportErrno(r, "cannot follow the output kept while the bar is shown; only what fits in a pipe is kept");
   else
     stream->source.reset(source);
@@ -54,14 +50,16 @@ bool OutputCapture::capture(int fd, sd_event* event) {
   return true;
 }
 
-int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) {
-  drain(*static_cast<Stream*>(stream));
-  return 0;
+int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) noexcept {
+  return linux_platform::guarded("keeping the output printed under the bar", [&]() -> int {
+    drain(*static_cast<Stream*>(stream));
+    return 0;
+  });
 }
 
 void OutputCapture::drain(Stream& stream) {
   char buffer[4096];
-  for (ssize_t n; (n = ::read(stream.pipe, buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; (n = ::read(stream.pipe.get(), buffer, sizeof buffer)) > 0;) {
     stream.kept.append(buffer, static_cast<std::size_t>(n));
     if (stream.kept.size() > keptBytes) {
       auto cut = stream.kept.find('\n', stream.kept.size() - keptBytes);
@@ -75,9 +73,7 @@ OutputCapture::~OutputCapture() {
   for (auto& stream : streams_) {
     stream->source.reset();
     drain(*stream);
-    dup2(stream->original, stream->fd);
-    ::close(stream->original);
-    ::close(stream->pipe);
+    dup2(stream->original.get(), stream->fd);
     linux_platform::writeAll(stream->fd, stream->kept);
   }
   if (terminal_) std::fclose(terminal_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/SdHandles.h"
 
 namespace velmora::terminal {
@@ -29,15 +30,15 @@ class OutputCapture {
 
  private:
   struct Stream {
-    int fd;        // 1 or 2
-    int original;  // where it went before
-    int pipe;      // read end of what it goes to now
+    int fd;                                   // 1 or 2
+    linux_platform::FileDescriptor original;  // where it went before
+    linux_platform::FileDescriptor pipe;      // read end of what it goes to now
     std::string kept;
     linux_platform::EventSource source;
   };
   OutputCapture() = default;
   bool capture(int fd, sd_event* event);
-  static int onOutput(sd_event_source* source, int fd, std::uint32_t events, void* stream);
+  static int onOutput(sd_event_source* source, int fd, std::uint32_t events, void* stream) noexcept;
   static void drain(Stream& stream);
 
   std::FILE* terminal_ = nullptr;

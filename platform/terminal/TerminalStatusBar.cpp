@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/CallbackGuard.h"
+#include "platform/linux/FileDescriptor.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/terminal/IconText.h"
 #include "platform/terminal/Utf8Text.h"
@@ -35,16 +37,17 @@ std::FILE* openForReading(int fd, int& error) {
   char path[PATH_MAX];
   error = ttyname_r(fd, path, sizeof path);
   if (error != 0) return nullptr;
-  const int input = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (input < 0) {
+  linux_platform::FileDescriptor input(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!input.valid()) {
     error = errno;
     return nullptr;
   }
-  std::FILE* file = fdopen(input, "r");
+  std::FILE* file = fdopen(input.get(), "r");
   if (!file) {
     error = errno;
-    ::close(input);
+    return nullptr;
   }
+  input.release();  // the stream's now
   return file;
 }
 
@@ -125,10 +128,15 @@ std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(do
   return item;
 }
 
-int TerminalStatusBar::onInput(sd_event_source*, int, std::uint32_t, void* self) {
-  // A hang-up shows as a read that ends or fails, after whatever came before it.
-  static_cast<TerminalStatusBar*>(self)->readInput();
-  return 0;
+int TerminalStatusBar::onInput(sd_event_source*, int, std::uint32_t, void* self) noexcept {
+  return linux_platform::guarded(
+      "handling the terminal's input",
+      [&]() -> int {
+        // A hang-up shows as a read that ends or fails, after whatever came before it.
+        static_cast<TerminalStatusBar*>(self)->readInput();
+        return 0;
+      },
+      0);
 }
 
 void TerminalStatusBar::readInput() {
@@ -150,10 +158,15 @@ void TerminalStatusBar::readInput() {
   }
 }
 
-int TerminalStatusBar::onSettle(sd_event_source*, std::uint64_t, void* self) {
-  auto& bar = *static_cast<TerminalStatusBar*>(self);
-  bar.handle(bar.decoder_.settle());
-  return 0;
+int TerminalStatusBar::onSettle(sd_event_source*, std::uint64_t, void* self) noexcept {
+  return linux_platform::guarded(
+      "handling a lone Esc",
+      [&]() -> int {
+        auto& bar = *static_cast<TerminalStatusBar*>(self);
+        bar.handle(bar.decoder_.settle());
+        return 0;
+      },
+      0);
 }
 
 void TerminalStatusBar::terminalClosed(int error) {
@@ -176,16 +189,26 @@ void TerminalStatusBar::handle(const std::vector<InputEvent>& events) {
   }
 }
 
-int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*, void* self) {
-  auto& bar = *static_cast<TerminalStatusBar*>(self);
-  bar.screen_->followTerminalSize();
-  bar.setNeedsLayout();
-  return 0;
+int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*, void* self) noexcept {
+  return linux_platform::guarded(
+      "following the terminal's size",
+      [&]() -> int {
+        auto& bar = *static_cast<TerminalStatusBar*>(self);
+        bar.screen_->followTerminalSize();
+        bar.setNeedsLayout();
+        return 0;
+      },
+      0);
 }
 
-int TerminalStatusBar::onRedraw(sd_event_source*, void* self) {
-  static_cast<TerminalStatusBar*>(self)->redraw();
-  return 0;
+int TerminalStatusBar::onRedraw(sd_event_source*, void* self) noexcept {
+  return linux_platform::guarded(
+      "drawing the terminal bar",
+      [&]() -> int {
+        static_cast<TerminalStatusBar*>(self)->redraw();
+        return 0;
+      },
+      0);
 }
 
 void TerminalStatusBar::setNeedsRedraw() {

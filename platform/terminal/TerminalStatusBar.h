@@ -54,10 +54,10 @@ class TerminalStatusBar : public platform::StatusBar {
   TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen,
                     std::function<void()> closed);
   bool attach(sd_event* event);
-  static int onInput(sd_event_source* source, int fd, std::uint32_t events, void* self);
-  static int onSettle(sd_event_source* source, std::uint64_t usec, void* self);
-  static int onResize(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
-  static int onRedraw(sd_event_source* source, void* self);
+  static int onInput(sd_event_source* source, int fd, std::uint32_t events, void* self) noexcept;
+  static int onSettle(sd_event_source* source, std::uint64_t usec, void* self) noexcept;
+  static int onResize(sd_event_source* source, const struct signalfd_siginfo* info, void* self) noexcept;
+  static int onRedraw(sd_event_source* source, void* self) noexcept;
 
   void readInput();
   void terminalClosed(int error);

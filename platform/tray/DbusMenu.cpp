@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/BusMessages.h"
@@ -47,8 +48,9 @@ int sendReply(linux_platform::BusMessage& reply, int r) {
   return sd_bus_send(nullptr, reply.get(), nullptr);
 }
 
-int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*, sd_bus_error*) {
-  const std::string name = property;
+int menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
+                 sd_bus_error*) noexcept {
+  const std::string_view name = property;
   if (name == "Version") return sd_bus_message_append(reply, "u", protocolVersion);
   if (name == "TextDirection") return sd_bus_message_append(reply, "s", "ltr");
   if (name == "Status") return sd_bus_message_append(reply, "s", "normal");
@@ -191,150 +193,164 @@ int DbusMenu::appendLayout(sd_bus_message* reply, std::int32_t id, std::int32_t 
   return r;
 }
 
-int DbusMenu::getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  std::int32_t parent = 0, depth = 0;
-  int r = sd_bus_message_read(call, "ii", &parent, &depth);
-  if (r < 0) return r;
-  NameFilter names;
-  if ((r = readNameFilter(call, names)) < 0) return r;
-  if (!self->knows(parent)) return sd_bus_error_setf(error, unknownId, "no menu item %d", parent);
-  self->refreshLayoutIfGrown();
-  sd_bus_message* raw = nullptr;
-  r = sd_bus_message_new_method_return(call, &raw);
-  if (r < 0) return r;
-  linux_platform::BusMessage reply(raw);
-  r = sd_bus_message_append(raw, "u", self->revision_);
-  if (r >= 0) r = self->appendLayout(raw, parent, depth, names);
-  return sendReply(reply, r);
-}
-
-int DbusMenu::getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  auto ids = readInts(call);
-  if (!ids) return -EINVAL;
-  NameFilter names;
-  int r = readNameFilter(call, names);
-  if (r < 0) return r;
-  sd_bus_message* raw = nullptr;
-  r = sd_bus_message_new_method_return(call, &raw);
-  if (r < 0) return r;
-  linux_platform::BusMessage reply(raw);
-  // Each of the menu's own items is answered once, at most: the reply stays
-  // the size of the menu however many ids were asked about.
-  std::vector<bool> answered(self->menu_ ? self->menu_->items().size() + 1 : 1, false);
-  r = sd_bus_message_open_container(raw, 'a', "(ia{sv})");
-  for (std::int32_t id : *ids) {
-    if (r < 0) break;
-    if (!self->knows(id) || answered[static_cast<std::size_t>(id)]) continue;
-    answered[static_cast<std::size_t>(id)] = true;
-    r = sd_bus_message_open_container(raw, 'r', "ia{sv}");
-    if (r >= 0) r = sd_bus_message_append(raw, "i", id);
-    if (r >= 0) r = self->appendProperties(raw, id, names);
-    if (r >= 0) r = sd_bus_message_close_container(raw);
-  }
-  if (r >= 0) r = sd_bus_message_close_container(raw);
-  return sendReply(reply, r);
-}
-
-int DbusMenu::getProperty(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  std::int32_t id = 0;
-  const char* name = nullptr;
-  int r = self->readItemCall(call, id, name, error);
-  if (r < 0) return r;
-  for (const auto& [key, value] : self->properties(id)) {
-    if (key != name) continue;
+int DbusMenu::getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("answering GetLayout", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    std::int32_t parent = 0, depth = 0;
+    int r = sd_bus_message_read(call, "ii", &parent, &depth);
+    if (r < 0) return r;
+    NameFilter names;
+    if ((r = readNameFilter(call, names)) < 0) return r;
+    if (!self->knows(parent)) return sd_bus_error_setf(error, unknownId, "no menu item %d", parent);
+    self->refreshLayoutIfGrown();
     sd_bus_message* raw = nullptr;
     r = sd_bus_message_new_method_return(call, &raw);
     if (r < 0) return r;
     linux_platform::BusMessage reply(raw);
-    return sendReply(reply, appendValue(raw, value));
-  }
-  return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "menu item %d has no property %s", id, name);
+    r = sd_bus_message_append(raw, "u", self->revision_);
+    if (r >= 0) r = self->appendLayout(raw, parent, depth, names);
+    return sendReply(reply, r);
+  });
 }
 
-int DbusMenu::event(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  std::int32_t id = 0;
-  const char* kind = nullptr;
-  int r = self->readItemCall(call, id, kind, error);
-  if (r < 0) return r;
-  // Answer first: the action may end the program.
-  r = sd_bus_reply_method_return(call, "");
-  if (r < 0) return r;
-  // The action may replace the menu; its items live until the action returns.
-  const std::shared_ptr<platform::Menu> keep = self->menu_;
-  if (std::string(kind) == "clicked")
-    if (platform::MenuItem* entry = self->item(id)) entry->perform();
-  return 1;
+int DbusMenu::getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("answering GetGroupProperties", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    auto ids = readInts(call);
+    if (!ids) return -EINVAL;
+    NameFilter names;
+    int r = readNameFilter(call, names);
+    if (r < 0) return r;
+    sd_bus_message* raw = nullptr;
+    r = sd_bus_message_new_method_return(call, &raw);
+    if (r < 0) return r;
+    linux_platform::BusMessage reply(raw);
+    // Each of the menu's own items is answered once, at most: the reply stays
+    // the size of the menu however many ids were asked about.
+    std::vector<bool> answered(self->menu_ ? self->menu_->items().size() + 1 : 1, false);
+    r = sd_bus_message_open_container(raw, 'a', "(ia{sv})");
+    for (std::int32_t id : *ids) {
+      if (r < 0) break;
+      if (!self->knows(id) || answered[static_cast<std::size_t>(id)]) continue;
+      answered[static_cast<std::size_t>(id)] = true;
+      r = sd_bus_message_open_container(raw, 'r', "ia{sv}");
+      if (r >= 0) r = sd_bus_message_append(raw, "i", id);
+      if (r >= 0) r = self->appendProperties(raw, id, names);
+      if (r >= 0) r = sd_bus_message_close_container(raw);
+    }
+    if (r >= 0) r = sd_bus_message_close_container(raw);
+    return sendReply(reply, r);
+  });
 }
 
-int DbusMenu::eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  std::vector<std::int32_t> clicked, unknown;
-  int r = sd_bus_message_enter_container(call, 'a', "(isvu)");
-  if (r < 0) return r;
-  std::size_t events = 0;
-  while ((r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
-    if (++events > maxGroup) return refuseLongGroup(error);
+int DbusMenu::getProperty(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("answering GetProperty", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    std::int32_t id = 0;
+    const char* name = nullptr;
+    int r = self->readItemCall(call, id, name, error);
+    if (r < 0) return r;
+    for (const auto& [key, value] : self->properties(id)) {
+      if (key != name) continue;
+      sd_bus_message* raw = nullptr;
+      r = sd_bus_message_new_method_return(call, &raw);
+      if (r < 0) return r;
+      linux_platform::BusMessage reply(raw);
+      return sendReply(reply, appendValue(raw, value));
+    }
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "menu item %d has no property %s", id, name);
+  });
+}
+
+int DbusMenu::event(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("handling a menu event", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
     std::int32_t id = 0;
     const char* kind = nullptr;
-    r = sd_bus_message_read(call, "is", &id, &kind);
-    if (r >= 0) r = sd_bus_message_skip(call, "vu");
-    if (r >= 0) r = sd_bus_message_exit_container(call);
+    int r = self->readItemCall(call, id, kind, error);
     if (r < 0) return r;
-    if (!self->knows(id))
-      unknown.push_back(id);
-    else if (std::string(kind) == "clicked")
-      clicked.push_back(id);
-  }
-  if (r < 0) return r;
-  r = sd_bus_message_exit_container(call);
-  if (r < 0) return r;
-  if (clicked.empty() && !unknown.empty()) return sd_bus_error_setf(error, unknownId, "no such menu items");
-  sd_bus_message* raw = nullptr;
-  r = sd_bus_message_new_method_return(call, &raw);
-  if (r < 0) return r;
-  linux_platform::BusMessage reply(raw);
-  r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
-  r = sendReply(reply, r);
-  if (r < 0) return r;
-  const std::shared_ptr<platform::Menu> keep = self->menu_;
-  for (std::int32_t id : clicked)
-    if (platform::MenuItem* entry = self->item(id)) entry->perform();
-  return 1;
+    // Answer first: the action may end the program.
+    r = sd_bus_reply_method_return(call, "");
+    if (r < 0) return r;
+    // The action may replace the menu; its items live until the action returns.
+    const std::shared_ptr<platform::Menu> keep = self->menu_;
+    if (std::string(kind) == "clicked")
+      if (platform::MenuItem* entry = self->item(id)) entry->perform();
+    return 1;
+  });
 }
 
-int DbusMenu::aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  std::int32_t id = 0;
-  int r = sd_bus_message_read(call, "i", &id);
-  if (r < 0) return r;
-  if (!self->knows(id)) return sd_bus_error_setf(error, unknownId, "no menu item %d", id);
-  return sd_bus_reply_method_return(call, "b", static_cast<int>(self->refreshLayoutIfGrown()));
+int DbusMenu::eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("handling a menu event group", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    std::vector<std::int32_t> clicked, unknown;
+    int r = sd_bus_message_enter_container(call, 'a', "(isvu)");
+    if (r < 0) return r;
+    std::size_t events = 0;
+    while ((r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
+      if (++events > maxGroup) return refuseLongGroup(error);
+      std::int32_t id = 0;
+      const char* kind = nullptr;
+      r = sd_bus_message_read(call, "is", &id, &kind);
+      if (r >= 0) r = sd_bus_message_skip(call, "vu");
+      if (r >= 0) r = sd_bus_message_exit_container(call);
+      if (r < 0) return r;
+      if (!self->knows(id))
+        unknown.push_back(id);
+      else if (std::string(kind) == "clicked")
+        clicked.push_back(id);
+    }
+    if (r < 0) return r;
+    r = sd_bus_message_exit_container(call);
+    if (r < 0) return r;
+    if (clicked.empty() && !unknown.empty()) return sd_bus_error_setf(error, unknownId, "no such menu items");
+    sd_bus_message* raw = nullptr;
+    r = sd_bus_message_new_method_return(call, &raw);
+    if (r < 0) return r;
+    linux_platform::BusMessage reply(raw);
+    r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
+    r = sendReply(reply, r);
+    if (r < 0) return r;
+    const std::shared_ptr<platform::Menu> keep = self->menu_;
+    for (std::int32_t id : clicked)
+      if (platform::MenuItem* entry = self->item(id)) entry->perform();
+    return 1;
+  });
 }
 
-int DbusMenu::aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) {
-  auto* self = static_cast<DbusMenu*>(userdata);
-  auto ids = readInts(call);
-  if (!ids) return -EINVAL;
-  if (ids->size() > maxGroup) return refuseLongGroup(error);
-  std::vector<std::int32_t> needed, unknown;
-  const bool grown = self->refreshLayoutIfGrown();
-  for (std::int32_t id : *ids) {
-    if (!self->knows(id))
-      unknown.push_back(id);
-    else if (grown && id == 0)
-      needed.push_back(id);
-  }
-  sd_bus_message* raw = nullptr;
-  int r = sd_bus_message_new_method_return(call, &raw);
-  if (r < 0) return r;
-  linux_platform::BusMessage reply(raw);
-  r = sd_bus_message_append_array(raw, 'i', needed.data(), needed.size() * sizeof(std::int32_t));
-  if (r >= 0) r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
-  return sendReply(reply, r);
+int DbusMenu::aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("answering AboutToShow", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    std::int32_t id = 0;
+    int r = sd_bus_message_read(call, "i", &id);
+    if (r < 0) return r;
+    if (!self->knows(id)) return sd_bus_error_setf(error, unknownId, "no menu item %d", id);
+    return sd_bus_reply_method_return(call, "b", static_cast<int>(self->refreshLayoutIfGrown()));
+  });
+}
+
+int DbusMenu::aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept {
+  return linux_platform::guarded("answering AboutToShowGroup", [&]() -> int {
+    auto* self = static_cast<DbusMenu*>(userdata);
+    auto ids = readInts(call);
+    if (!ids) return -EINVAL;
+    if (ids->size() > maxGroup) return refuseLongGroup(error);
+    std::vector<std::int32_t> needed, unknown;
+    const bool grown = self->refreshLayoutIfGrown();
+    for (std::int32_t id : *ids) {
+      if (!self->knows(id))
+        unknown.push_back(id);
+      else if (grown && id == 0)
+        needed.push_back(id);
+    }
+    sd_bus_message* raw = nullptr;
+    int r = sd_bus_message_new_method_return(call, &raw);
+    if (r < 0) return r;
+    linux_platform::BusMessage reply(raw);
+    r = sd_bus_message_append_array(raw, 'i', needed.data(), needed.size() * sizeof(std::int32_t));
+    if (r >= 0) r = sd_bus_message_append_array(raw, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
+    return sendReply(reply, r);
+  });
 }
 
 void DbusMenu::itemChanged(const platform::MenuItem& changed) {

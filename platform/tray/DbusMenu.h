@@ -51,13 +51,13 @@ class DbusMenu {
   };
 
   static const sd_bus_vtable vtable[];
-  static int getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int getProperty(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int event(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int getLayout(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int getGroupProperties(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int getProperty(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int event(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int eventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int aboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int aboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
 
   // Reads a request's property names, keeping only those an item can have, each once.
   static int readNameFilter(sd_bus_message* call, NameFilter& filter);

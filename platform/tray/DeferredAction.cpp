@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::tray {
@@ -36,12 +37,12 @@ void DeferredAction::schedule() {
   action_();
 }
 
-int DeferredAction::dispatch(sd_event_source*, void* userdata) {
-  static_cast<DeferredAction*>(userdata)->action_();
-  return 0;
+int DeferredAction::dispatch(sd_event_source*, void* userdata) noexcept {
+  return linux_platform::guarded("the tray's deferred work",
+                                 [userdata] { static_cast<DeferredAction*>(userdata)->action_(); });
 }
 
-int DeferredAction::expire(sd_event_source* source, std::uint64_t, void* userdata) {
+int DeferredAction::expire(sd_event_source* source, std::uint64_t, void* userdata) noexcept {
   return dispatch(source, userdata);
 }
 

@@ -24,8 +24,8 @@ class DeferredAction {
   void schedule();
 
  private:
-  static int dispatch(sd_event_source* source, void* userdata);
-  static int expire(sd_event_source* source, std::uint64_t usec, void* userdata);
+  static int dispatch(sd_event_source* source, void* userdata) noexcept;
+  static int expire(sd_event_source* source, std::uint64_t usec, void* userdata) noexcept;
 
   std::function<void()> action_;
   std::chrono::microseconds delay_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/ServiceCall.h"
 
@@ -60,38 +61,44 @@ void DesktopAppearance::call(const char* method, sd_bus_message_handler_t answer
     pendingCall_.reset(slot);
 }
 
-int DesktopAppearance::readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<DesktopAppearance*>(userdata);
-  self->pendingCall_.reset();
-  // Portals older than ReadOne answer only Read, with the value wrapped once more.
-  if (sd_bus_message_is_method_error(reply, nullptr)) {
-    self->call("Read", &DesktopAppearance::readAnswered);
+int DesktopAppearance::readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("reading the desktop's colour scheme", [&]() -> int {
+    auto* self = static_cast<DesktopAppearance*>(userdata);
+    self->pendingCall_.reset();
+    // Portals older than ReadOne answer only Read, with the value wrapped once more.
+    if (sd_bus_message_is_method_error(reply, nullptr)) {
+      self->call("Read", &DesktopAppearance::readAnswered);
+      return 0;
+    }
+    self->adopt(reply, false);
     return 0;
-  }
-  self->adopt(reply, false);
-  return 0;
+  });
 }
 
-int DesktopAppearance::readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<DesktopAppearance*>(userdata);
-  self->pendingCall_.reset();
-  if (sd_bus_message_is_method_error(reply, nullptr))
-    self->apply(platform::Appearance::Dark);
-  else
-    self->adopt(reply, true);
-  return 0;
+int DesktopAppearance::readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("reading the desktop's colour scheme", [&]() -> int {
+    auto* self = static_cast<DesktopAppearance*>(userdata);
+    self->pendingCall_.reset();
+    if (sd_bus_message_is_method_error(reply, nullptr))
+      self->apply(platform::Appearance::Dark);
+    else
+      self->adopt(reply, true);
+    return 0;
+  });
 }
 
-int DesktopAppearance::settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<DesktopAppearance*>(userdata);
-  // From the portal alone: the match's sender filters only broadcasts.
-  if (!self->portal_.sentByOwner(signal)) return 0;
-  const char* space = nullptr;
-  const char* key = nullptr;
-  if (sd_bus_message_read(signal, "ss", &space, &key) < 0) return 0;
-  if (std::strcmp(space, appearanceNamespace) != 0 || std::strcmp(key, colorSchemeKey) != 0) return 0;
-  self->adopt(signal, false);
-  return 0;
+int DesktopAppearance::settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("following the desktop's colour scheme", [&]() -> int {
+    auto* self = static_cast<DesktopAppearance*>(userdata);
+    // From the portal alone: the match's sender filters only broadcasts.
+    if (!self->portal_.sentByOwner(signal)) return 0;
+    const char* space = nullptr;
+    const char* key = nullptr;
+    if (sd_bus_message_read(signal, "ss", &space, &key) < 0) return 0;
+    if (std::strcmp(space, appearanceNamespace) != 0 || std::strcmp(key, colorSchemeKey) != 0) return 0;
+    self->adopt(signal, false);
+    return 0;
+  });
 }
 
 void DesktopAppearance::adopt(sd_bus_message* message, bool nested) {

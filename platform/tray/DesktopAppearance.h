@@ -29,9 +29,9 @@ class DesktopAppearance {
   platform::Appearance appearance() const { return appearance_; }
 
  private:
-  static int settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
-  static int readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
-  static int readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int settingChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error) noexcept;
+  static int readOneAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
+  static int readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
 
   void portalChanged(bool owned);
   void read();

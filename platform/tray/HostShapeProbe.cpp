@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/files/TextFile.h"
@@ -78,12 +79,14 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
   return allWide ? HostShape::Wide : HostShape::Square;
 }
 
-int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  const auto change = linux_platform::nameOwnerChange(signal);
-  // A burst of changes makes one probe.
-  if (change && (isHostName(change->name) || change->name == statusNotifierWatcher))
-    static_cast<HostShapeProbe*>(userdata)->burst_.schedule();
-  return 0;
+int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("following the tray hosts", [&]() -> int {
+    const auto change = linux_platform::nameOwnerChange(signal);
+    // A burst of changes makes one probe.
+    if (change && (isHostName(change->name) || change->name == statusNotifierWatcher))
+      static_cast<HostShapeProbe*>(userdata)->burst_.schedule();
+    return 0;
+  });
 }
 
 void HostShapeProbe::probe() {
@@ -99,28 +102,31 @@ void HostShapeProbe::probe() {
   listing_.reset(slot);
 }
 
-int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<HostShapeProbe*>(userdata);
-  if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
-    linux_platform::reportBusError(self->bus_, std::string("cannot list the panels on the session bus: ") + error->message);
+int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("listing the tray hosts", [&]() -> int {
+    auto* self = static_cast<HostShapeProbe*>(userdata);
+    if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
+      linux_platform::reportBusError(self->bus_,
+                                     std::string("cannot list the panels on the session bus: ") + error->message);
+      self->listing_.reset();
+      self->conclude(HostShape::Square);
+      return 0;
+    }
+    std::vector<std::string> hosts;
+    bool watcher = false;
+    const bool read = forEachString(reply, [&](const char* name) {
+      if (isHostName(name)) hosts.emplace_back(name);
+      watcher = watcher || std::string_view(name) == statusNotifierWatcher;
+    });
     self->listing_.reset();
-    self->conclude(HostShape::Square);
+    if (!read) {
+      self->conclude(HostShape::Square);
+      return 0;
+    }
+    if (hosts.empty() && watcher) hosts.emplace_back(statusNotifierWatcher);
+    self->ask(hosts);
     return 0;
-  }
-  std::vector<std::string> hosts;
-  bool watcher = false;
-  const bool read = forEachString(reply, [&](const char* name) {
-    if (isHostName(name)) hosts.emplace_back(name);
-    watcher = watcher || std::string_view(name) == statusNotifierWatcher;
   });
-  self->listing_.reset();
-  if (!read) {
-    self->conclude(HostShape::Square);
-    return 0;
-  }
-  if (hosts.empty() && watcher) hosts.emplace_back(statusNotifierWatcher);
-  self->ask(hosts);
-  return 0;
 }
 
 void HostShapeProbe::ask(const std::vector<std::string>& hosts) {
@@ -144,16 +150,18 @@ void HostShapeProbe::ask(const std::vector<std::string>& hosts) {
   questionAnswered();
 }
 
-int HostShapeProbe::ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto* question = static_cast<Question*>(userdata);
-  std::uint32_t pid = 0;
-  // A host that left meanwhile answers with an error: its program stays unknown.
-  if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "u", &pid) >= 0)
-    question->program = programOf(pid);
-  question->answered = true;
-  question->call.reset();
-  question->probe->questionAnswered();
-  return 0;
+int HostShapeProbe::ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("finding a tray host's process", [&]() -> int {
+    auto* question = static_cast<Question*>(userdata);
+    std::uint32_t pid = 0;
+    // A host that left meanwhile answers with an error: its program stays unknown.
+    if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "u", &pid) >= 0)
+      question->program = programOf(pid);
+    question->answered = true;
+    question->call.reset();
+    question->probe->questionAnswered();
+    return 0;
+  });
 }
 
 void HostShapeProbe::questionAnswered() {

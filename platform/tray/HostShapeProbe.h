@@ -47,9 +47,9 @@ class HostShapeProbe {
     bool answered = false;
   };
 
-  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
-  static int namesListed(sd_bus_message* reply, void* userdata, sd_bus_error* error);
-  static int ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error) noexcept;
+  static int namesListed(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
+  static int ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   void probe();
   void ask(const std::vector<std::string>& hosts);
   void questionAnswered();

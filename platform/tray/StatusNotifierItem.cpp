@@ -1,7 +1,9 @@
 #include "platform/tray/StatusNotifierItem.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/StatusText.h"
@@ -18,7 +20,7 @@ std::vector<Pixmap> pixmapsOf(std::vector<Pixmap> pixmaps) {
   return pixmaps;
 }
 
-int appendPixmaps(sd_bus_message* reply, const std::vector<Pixmap>& pixmaps) {
+int appendPixmaps(sd_bus_message* reply, const std::vector<Pixmap>& pixmaps) noexcept {
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   for (const Pixmap& pixmap : pixmaps) {
     if (r < 0) return r;
@@ -170,31 +172,33 @@ void StatusNotifierItem::emit(const char* signal) {
 }
 
 int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
-                                       void* userdata, sd_bus_error*) {
-  auto* self = static_cast<StatusNotifierItem*>(userdata);
-  const std::string name = property;
-  if (name == "Category") return sd_bus_message_append(reply, "s", "Hardware");
-  if (name == "Id") return sd_bus_message_append(reply, "s", self->id_.c_str());
-  if (name == "Title") return sd_bus_message_append(reply, "s", title);
-  if (name == "Status") return sd_bus_message_append(reply, "s", "Active");
-  if (name == "WindowId") return sd_bus_message_append(reply, "i", 0);
-  if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 1);
-  if (name == "Menu") return sd_bus_message_append(reply, "o", DbusMenu::objectPath);
-  if (name == "XAyatanaLabel") return sd_bus_message_append(reply, "s", self->text_.c_str());
-  if (name == "XAyatanaLabelGuide") return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
-  // The icon comes as pixmaps only: no theme names, no overlay, no attention state.
-  return sd_bus_message_append(reply, "s", "");
+                                       void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("answering a tray item property", [&]() -> int {
+    auto* self = static_cast<StatusNotifierItem*>(userdata);
+    const std::string_view name = property;
+    if (name == "Category") return sd_bus_message_append(reply, "s", "Hardware");
+    if (name == "Id") return sd_bus_message_append(reply, "s", self->id_.c_str());
+    if (name == "Title") return sd_bus_message_append(reply, "s", title);
+    if (name == "Status") return sd_bus_message_append(reply, "s", "Active");
+    if (name == "WindowId") return sd_bus_message_append(reply, "i", 0);
+    if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 1);
+    if (name == "Menu") return sd_bus_message_append(reply, "o", DbusMenu::objectPath);
+    if (name == "XAyatanaLabel") return sd_bus_message_append(reply, "s", self->text_.c_str());
+    if (name == "XAyatanaLabelGuide") return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
+    // The icon comes as pixmaps only: no theme names, no overlay, no attention state.
+    return sd_bus_message_append(reply, "s", "");
+  });
 }
 
 int StatusNotifierItem::pixmapProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
-                                       void* userdata, sd_bus_error*) {
+                                       void* userdata, sd_bus_error*) noexcept {
   auto* self = static_cast<StatusNotifierItem*>(userdata);
   if (std::strcmp(property, "IconPixmap") == 0) return appendPixmaps(reply, self->pixmaps_);
   return appendPixmaps(reply, {});
 }
 
 int StatusNotifierItem::toolTipProperty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
-                                        void* userdata, sd_bus_error*) {
+                                        void* userdata, sd_bus_error*) noexcept {
   auto* self = static_cast<StatusNotifierItem*>(userdata);
   int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
   if (r >= 0) r = sd_bus_message_append(reply, "s", "");
@@ -204,12 +208,12 @@ int StatusNotifierItem::toolTipProperty(sd_bus*, const char*, const char*, const
   return r;
 }
 
-int StatusNotifierItem::ignoreRequest(sd_bus_message* call, void*, sd_bus_error*) {
+int StatusNotifierItem::ignoreRequest(sd_bus_message* call, void*, sd_bus_error*) noexcept {
   // Scrolling over the figures has nothing to change.
   return sd_bus_reply_method_return(call, "");
 }
 
-int StatusNotifierItem::refuseActivation(sd_bus_message*, void*, sd_bus_error* error) {
+int StatusNotifierItem::refuseActivation(sd_bus_message*, void*, sd_bus_error* error) noexcept {
   // The item has no window and cannot pop up a menu of its own: its menu is
   // the exported one. Saying so lets a host that checks the answer open that
   // menu instead of taking the click as done.

@@ -43,13 +43,13 @@ class StatusNotifierItem {
  private:
   static const sd_bus_vtable vtable[];
   static int stringProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
-                            sd_bus_message* reply, void* userdata, sd_bus_error* error);
+                            sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   static int pixmapProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
-                            sd_bus_message* reply, void* userdata, sd_bus_error* error);
+                            sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   static int toolTipProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
-                             sd_bus_message* reply, void* userdata, sd_bus_error* error);
-  static int ignoreRequest(sd_bus_message* call, void* userdata, sd_bus_error* error);
-  static int refuseActivation(sd_bus_message* call, void* userdata, sd_bus_error* error);
+                             sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
+  static int ignoreRequest(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
+  static int refuseActivation(sd_bus_message* call, void* userdata, sd_bus_error* error) noexcept;
 
   // Takes the item's bus name; the name the watcher is to know the item by.
   std::string registeredName();

@@ -1,5 +1,6 @@
 #include "platform/tray/WatcherRegistration.h"
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/linux/bus/ServiceCall.h"
@@ -24,16 +25,20 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
   registerItem();
 }
 
-int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  if (const auto change = linux_platform::nameOwnerChange(signal); change && !change->newOwner.empty())
-    static_cast<WatcherRegistration*>(userdata)->registerItem();
-  return 0;
+int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("following the tray watcher", [&]() -> int {
+    if (const auto change = linux_platform::nameOwnerChange(signal); change && !change->newOwner.empty())
+      static_cast<WatcherRegistration*>(userdata)->registerItem();
+    return 0;
+  });
 }
 
-int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_error*) {
-  // No watcher yet is not an error: its arrival registers the item.
-  static_cast<WatcherRegistration*>(userdata)->pendingCall_.reset();
-  return 0;
+int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("registering with the tray watcher", [&]() -> int {
+    // No watcher yet is not an error: its arrival registers the item.
+    static_cast<WatcherRegistration*>(userdata)->pendingCall_.reset();
+    return 0;
+  });
 }
 
 void WatcherRegistration::registerItem() {

@@ -18,8 +18,8 @@ class WatcherRegistration {
   WatcherRegistration& operator=(const WatcherRegistration&) = delete;
 
  private:
-  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
-  static int registered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error) noexcept;
+  static int registered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   void registerItem();
 
   sd_bus* bus_;

@@ -28,8 +28,10 @@ class WriteQueueLimit {
   WriteQueueLimit& operator=(const WriteQueueLimit&) = delete;
 
  private:
-  static int filter(sd_bus_message* message, void* userdata, sd_bus_error* error);
-  static int afterPass(sd_event_source* source, void* userdata);
+  static int filter(sd_bus_message* message, void* userdata, sd_bus_error* error) noexcept;
+  static int afterPass(sd_event_source* source, void* userdata) noexcept;
+  // The filter's work: 1 when `message` is left unanswered.
+  int limit(sd_bus_message* message);
   std::uint64_t queued() const;
 
   sd_bus* bus_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,7 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 
 struct RealMachineTest : ::testing::Test {
-  linux_platform::EventLoop loop;
+  const std::unique_ptr<linux_platform::EventLoop> opened = linux_platform::EventLoop::open();
+  linux_platform::EventLoop& loop = *opened;
   linux_platform::ProcHostCounters host;
   linux_platform::StatvfsFileSystem fileSystem;
   fakes::FakeUserDefaults defaults;

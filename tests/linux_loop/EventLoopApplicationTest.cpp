@@ -36,7 +36,9 @@ struct EndCase {
 class ApplicationEndTest : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ApplicationEndTest, DelegateHearsLaunchThenTerminationOnce) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   EventLoopApplication application(loop);
   RecordingDelegate delegate;
   delegate.onLaunch = [&] {
@@ -68,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, ApplicationEndTest,
                          testing::caseName);
 
 TEST(EventLoopApplicationTest, TerminatingWhileLaunchingEndsAtOnce) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   EventLoopApplication application(loop);
   RecordingDelegate delegate;
   delegate.onLaunch = [&] { application.terminate(); };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,9 @@ void stopAfter(EventLoop& loop, std::chrono::milliseconds limit) {
 }
 
 TEST(EventLoopTest, TimerFirstFiresOneIntervalAfterScheduling) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   stopAfter(loop, 10s);
   // Scheduled some time after the loop was made: counted from scheduling.
   std::this_thread::sleep_for(100ms);
@@ -40,7 +43,9 @@ TEST(EventLoopTest, TimerFirstFiresOneIntervalAfterScheduling) {
 }
 
 TEST(EventLoopTest, RepeatsWithoutDriftWhenTheActionTakesTime) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   stopAfter(loop, 10s);
   constexpr int fires = 20;
   const auto start = Clock::now();
@@ -60,7 +65,9 @@ TEST(EventLoopTest, RepeatsWithoutDriftWhenTheActionTakesTime) {
 }
 
 TEST(EventLoopTest, MissedFiresAfterALongActionComeOnceNotInABurst) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   stopAfter(loop, 10s);
   std::vector<Clock::time_point> times;
   loop.scheduleRepeating(100ms, [&] {
@@ -91,7 +98,9 @@ TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
   // such an attempt does not count.
   int counted = 0;
   for (int attempt = 0; attempt < 40 && counted < 6; ++attempt) {
-    EventLoop loop;
+    const auto opened = EventLoop::open();
+    ASSERT_TRUE(opened);
+    EventLoop& loop = *opened;
     stopAfter(loop, 10s);
     std::vector<long> sleeps;
     auto record = [&] {
@@ -115,7 +124,9 @@ TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
 
 TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {
   for (const int status : {0, 3}) {
-    EventLoop loop;
+    const auto opened = EventLoop::open();
+    ASSERT_TRUE(opened);
+    EventLoop& loop = *opened;
     loop.scheduleRepeating(10ms, [&loop, status] { loop.stop(status); });
     EXPECT_EQ(loop.run(), status);
   }
@@ -124,7 +135,9 @@ TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {
 TEST(EventLoopTest, TimerHoldsItsActionUntilTheLoopEnds) {
   std::weak_ptr<int> target;
   {
-    EventLoop loop;
+    const auto opened = EventLoop::open();
+    ASSERT_TRUE(opened);
+    EventLoop& loop = *opened;
     auto owned = std::make_shared<int>(0);
     target = owned;
     loop.scheduleRepeating(10ms, [owned, &loop] {
@@ -138,10 +151,32 @@ TEST(EventLoopTest, TimerHoldsItsActionUntilTheLoopEnds) {
   EXPECT_TRUE(target.expired());
 }
 
+// An exception in a timer's action must not cross sd-event's C frames: it is
+// said on standard error, and the loop and the timer go on.
+TEST(EventLoopTest, AnActionThatThrowsIsReportedAndTheTimerFiresAgain) {
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
+  stopAfter(loop, 10s);
+  int fires = 0;
+  loop.scheduleRepeating(20ms, [&] {
+    if (++fires == 1) throw std::runtime_error("the sample went wrong");
+    loop.stop(0);
+  });
+  ::testing::internal::CaptureStderr();
+  const int status = loop.run();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fires, 2);
+  EXPECT_EQ(errors, "velmora: a timer's action failed: the sample went wrong\n");
+}
+
 class TerminationSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminationSignalTest, EndsTheLoopCleanly) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   stopAfter(loop, 10s);
   int ticks = 0;
   loop.scheduleRepeating(20ms, [&] {
@@ -152,7 +187,9 @@ TEST_P(TerminationSignalTest, EndsTheLoopCleanly) {
 }
 
 TEST_P(TerminationSignalTest, CanBeGivenAnotherAction) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   stopAfter(loop, 10s);
   int heard = 0;
   loop.onTerminationSignal([&] {

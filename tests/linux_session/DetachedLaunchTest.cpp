@@ -17,6 +17,7 @@
 
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
@@ -259,6 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   fs::perms::owner_all},
                       FailureCase{"MissingInterpreter", "lost.sh", "#!/no/such/interpreter\n", fs::perms::owner_all}),
     testing::caseName);
+
+// Whatever the launch came to, the only descriptor it leaves open is the one it hands over.
+TEST_F(DetachedLaunchTest, LeavesNoDescriptorOpenButTheOneItGives) {
+  const auto program = dir.path() / "program";
+  writeExecutable(program, "#!/bin/sh\nexit 0\n");
+  const long before = testing::openDescriptors();
+  {
+    const auto launched = launchDetached(program.string());
+    ASSERT_TRUE(launched);
+    ASSERT_GE(launched->get(), 0);
+    EXPECT_EQ(testing::openDescriptors(), before + 1);
+  }
+  EXPECT_EQ(testing::openDescriptors(), before);
+  EXPECT_FALSE(launchDetached((dir.path() / "no such program").string()));
+  EXPECT_EQ(testing::openDescriptors(), before);
+}
 
 TEST(DetachedLaunchEmptyPathTest, IsRefused) { EXPECT_FALSE(launchDetached("")); }
 

@@ -12,6 +12,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentVariable.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::linux_platform {
@@ -64,6 +65,21 @@ INSTANTIATE_TEST_SUITE_P(Folders, InstanceLockFolderTest,
                                            FolderCase{"NoRuntimeFolder", std::nullopt, ".config"},
                                            FolderCase{"RuntimeFolderMissing", "no-such-folder", ".config"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The lock holds one descriptor while held, and a lock found taken keeps none.
+TEST(InstanceLock, KeepsADescriptorOnlyWhileItHoldsTheLock) {
+  testing::TempHome home;
+  testing::EnvironmentVariable variable("XDG_RUNTIME_DIR", nullptr);
+  const long before = testing::openDescriptors();
+  {
+    const InstanceLock first(identifier);
+    ASSERT_EQ(first.state(), State::Held);
+    EXPECT_EQ(testing::openDescriptors(), before + 1);
+    EXPECT_EQ(InstanceLock(identifier).state(), State::HeldElsewhere);
+    EXPECT_EQ(testing::openDescriptors(), before + 1);
+  }
+  EXPECT_EQ(testing::openDescriptors(), before);
+}
 
 // A program this one starts must not keep the lock once this one has let go.
 TEST(InstanceLock, IsNotInheritedByStartedPrograms) {

@@ -101,7 +101,9 @@ TEST_F(WritesInTurnsTest, WhatIsUnwrittenIsWrittenWhenTheDefaultsEnd) {
 
 // On the program's own loop: a burst handled in one turn, the write after it.
 TEST_F(WritesInTurnsTest, OnTheLoopTheWriteComesAtTheEndOfTheTurn) {
-  EventLoop loop;
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
   KeyFileUserDefaults defaults(path);
   EndOfTurn flushAtTheEnd(loop.event(), [&] { defaults.flush(); });
   defaults.writeInTurns([&] { flushAtTheEnd.schedule(); });

@@ -21,6 +21,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/view/StatusBar.h"
 #include "tests/reliability/MonitorRig.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace velmora::testing {
 namespace {
@@ -48,12 +49,6 @@ constexpr long residentToleranceKiB = 4096;
 #else
 constexpr long residentToleranceKiB = 1024;
 #endif
-
-long openDescriptors() {
-  long count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 TEST(DayOfTicks, ResidentMemoryAndDescriptorsStayFlat) {
   linux_platform::ProcHostCounters host;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 #include "platform/services/ErrorReport.h"
 
@@ -102,26 +103,30 @@ bool BusNotificationCenter::watchOwner(Registration& registration) {
   return true;
 }
 
-int BusNotificationCenter::onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
-  auto& registration = *static_cast<Registration*>(userdata);
-  // Only the bus's own word: a forged change would let its sender speak for the name.
-  if (const auto change = nameOwnerChange(message); change && change->name == registration.object)
-    registration.objectOwner = change->newOwner;
-  return 0;
+int BusNotificationCenter::onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("following a notification sender's name", [&]() -> int {
+    auto& registration = *static_cast<Registration*>(userdata);
+    // Only the bus's own word: a forged change would let its sender speak for the name.
+    if (const auto change = nameOwnerChange(message); change && change->name == registration.object)
+      registration.objectOwner = change->newOwner;
+    return 0;
+  });
 }
 
-int BusNotificationCenter::onNotification(sd_bus_message* message, void* userdata, sd_bus_error*) {
-  auto& registration = *static_cast<Registration*>(userdata);
-  const char *name = nullptr, *object = nullptr;
-  if (sd_bus_message_read(message, "ss", &name, &object) <= 0 || registration.name != name ||
-      registration.object != object)
+int BusNotificationCenter::onNotification(sd_bus_message* message, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("handling a notification", [&]() -> int {
+    auto& registration = *static_cast<Registration*>(userdata);
+    const char *name = nullptr, *object = nullptr;
+    if (sd_bus_message_read(message, "ss", &name, &object) <= 0 || registration.name != name ||
+        registration.object != object)
+      return 0;
+    if (registration.objectIsBusName) {
+      const char* sender = sd_bus_message_get_sender(message);
+      if (!sender || registration.objectOwner.empty() || registration.objectOwner != sender) return 0;
+    }
+    registration.callback();
     return 0;
-  if (registration.objectIsBusName) {
-    const char* sender = sd_bus_message_get_sender(message);
-    if (!sender || registration.objectOwner.empty() || registration.objectOwner != sender) return 0;
-  }
-  registration.callback();
-  return 0;
+  });
 }
 
 }  // namespace velmora::linux_platform

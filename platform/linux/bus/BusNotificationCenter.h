@@ -41,8 +41,8 @@ class BusNotificationCenter : public platform::NotificationCenter {
     BusSlot notificationMatch;
   };
 
-  static int onNotification(sd_bus_message* message, void* registration, sd_bus_error* error);
-  static int onOwnerChanged(sd_bus_message* message, void* registration, sd_bus_error* error);
+  static int onNotification(sd_bus_message* message, void* registration, sd_bus_error* error) noexcept;
+  static int onOwnerChanged(sd_bus_message* message, void* registration, sd_bus_error* error) noexcept;
   bool watchOwner(Registration& registration);
 
   SessionBus& bus_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/session/DetachedLaunch.h"
@@ -19,11 +20,10 @@ struct BusWorkspace::EndWatch {
   std::function<void()> whenEnded;
   EventSource source;  // owns the descriptor
 
-  static int onEnd(sd_event_source* source, int, std::uint32_t, void* self) {
+  static int onEnd(sd_event_source* source, int, std::uint32_t, void* self) noexcept {
     // The descriptor stays readable for good: the end is told once.
     sd_event_source_set_enabled(source, SD_EVENT_OFF);
-    static_cast<EndWatch*>(self)->whenEnded();
-    return 0;
+    return guarded("handling the end of a started program", [self] { static_cast<EndWatch*>(self)->whenEnded(); });
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/NameOwnerMatch.h"
 
@@ -35,22 +36,26 @@ bool NameOwnerWatch::sentByOwner(sd_bus_message* message) const {
   return sender && !owner_.empty() && owner_ == sender;
 }
 
-int NameOwnerWatch::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
-  auto& watch = *static_cast<NameOwnerWatch*>(userdata);
-  const auto change = nameOwnerChange(signal);
-  if (!change || change->name != watch.name_) return 0;
-  watch.adopt(std::string(change->newOwner));
-  return 0;
+int NameOwnerWatch::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("following a name's owner", [&]() -> int {
+    auto& watch = *static_cast<NameOwnerWatch*>(userdata);
+    const auto change = nameOwnerChange(signal);
+    if (!change || change->name != watch.name_) return 0;
+    watch.adopt(std::string(change->newOwner));
+    return 0;
+  });
 }
 
-int NameOwnerWatch::ownerAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto& watch = *static_cast<NameOwnerWatch*>(userdata);
-  watch.ownerQuery_.reset();
-  // An error answer means nobody owns the name.
-  const char* owner = nullptr;
-  if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "s", &owner) <= 0) return 0;
-  watch.adopt(owner);
-  return 0;
+int NameOwnerWatch::ownerAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("learning a name's owner", [&]() -> int {
+    auto& watch = *static_cast<NameOwnerWatch*>(userdata);
+    watch.ownerQuery_.reset();
+    // An error answer means nobody owns the name.
+    const char* owner = nullptr;
+    if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "s", &owner) <= 0) return 0;
+    watch.adopt(owner);
+    return 0;
+  });
 }
 
 void NameOwnerWatch::adopt(std::string owner) {

@@ -26,8 +26,8 @@ class NameOwnerWatch {
   bool sentByOwner(sd_bus_message* message) const;
 
  private:
-  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error);
-  static int ownerAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error* error) noexcept;
+  static int ownerAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   void adopt(std::string owner);
 
   std::string name_;

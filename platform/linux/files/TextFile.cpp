@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/files/WriteAll.h"
 #include "platform/linux/folders/FolderTrust.h"
 
@@ -25,15 +26,6 @@ std::string describe(const std::string& what, const std::filesystem::path& path,
   return "cannot " + what + " " + path.string() + ": " + std::strerror(error);
 }
 
-// Closes the descriptor it holds when it goes out of scope.
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
-
 // Holds an exclusive lock on a folder while it lives, so that writers of the
 // files in it (other runs of the program) take turns at reading, changing and
 // replacing them. The folder, unlike a file replaced by a rename, stays the same
@@ -43,8 +35,8 @@ class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
       : folder_{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)} {
-    if (folder_.fd < 0) return;
-    while (::flock(folder_.fd, LOCK_EX) != 0 && errno == EINTR) {
+    if (!folder_.valid()) return;
+    while (::flock(folder_.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
   }
 
@@ -136,32 +128,31 @@ std::optional<std::string> writeThroughTemp(const std::filesystem::path& target,
 
   std::filesystem::path temp;
   FileDescriptor file{createTempFile(target, temp)};
-  if (file.fd < 0) return describe("create a temp file in", target.parent_path(), errno);
+  if (!file.valid()) return describe("create a temp file in", target.parent_path(), errno);
 
   const auto fail = [&](const std::string& what) {
     const int error = errno;
-    ::close(file.release());
+    file.reset();
     ::unlink(temp.c_str());
     return describe(what, temp, error);
   };
 
   struct stat made {};
-  if (::fstat(file.fd, &made) != 0) return fail("inspect");
+  if (::fstat(file.get(), &made) != 0) return fail("inspect");
   // The file keeps its owner and group (a shared file's group, say); if that is
   // not allowed, the file stays as it is rather than change hands.
   if (replacing && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-      ::fchown(file.fd, made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+      ::fchown(file.get(), made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
                made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) != 0)
     return fail("give the owner and group of " + target.string() + " to");
   // The file keeps its mode, or takes the one asked for; never writable by others.
   const mode_t mode = (replacing ? old.st_mode : newMode) & 0777 & ~(S_IWGRP | S_IWOTH);
-  if ((made.st_mode & 07777) != mode && ::fchmod(file.fd, mode) != 0) return fail("set the permissions of");
-  if (!writeAll(file.fd, text)) return fail("write");
-  if (::fsync(file.fd) != 0) return fail("sync");
-  if (::close(file.release()) != 0) {
-    const int error = errno;
+  if ((made.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0) return fail("set the permissions of");
+  if (!writeAll(file.get(), text)) return fail("write");
+  if (::fsync(file.get()) != 0) return fail("sync");
+  if (const int r = file.close(); r < 0) {
     ::unlink(temp.c_str());
-    return describe("write", temp, error);
+    return describe("write", temp, -r);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int error = errno;
@@ -170,7 +161,7 @@ std::optional<std::string> writeThroughTemp(const std::filesystem::path& target,
   }
   // The rename is durable only once the folder's entry is on disk.
   FileDescriptor folder{::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0 || ::fsync(folder.fd) != 0) return describe("sync the folder", target.parent_path(), errno);
+  if (!folder.valid() || ::fsync(folder.get()) != 0) return describe("sync the folder", target.parent_path(), errno);
   return std::nullopt;
 }
 
@@ -179,12 +170,12 @@ std::optional<std::string> writeThroughTemp(const std::filesystem::path& target,
 TextFileContent readTextFile(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO in the file's place cannot stall the program.
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) {
+  if (!file.valid()) {
     if (errno == ENOENT) return {};
     return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
   }
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
+  if (::fstat(file.get(), &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
   if (!S_ISREG(info.st_mode))
     return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
   const TextFileContent tooLarge{
@@ -194,7 +185,7 @@ TextFileContent readTextFile(const std::filesystem::path& path) {
   TextFileContent content{TextFileContent::State::read, {}, {}};
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
     if (n == 0) return content;

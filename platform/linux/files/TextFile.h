@@ -11,6 +11,12 @@
 
 namespace velmora::linux_platform {
 
+// Unlike the rest of the Linux side, which returns negative errno values, these
+// functions give a failure as the words that describe it: the callers put them
+// into their own lines, and what the user must know is which of the files a
+// write touches failed (the temp file, its folder, the file itself) or a refusal
+// that no errno names (a folder that is not the user's own, a file too large).
+
 struct TextFileContent {
   enum class State { missing, read, unreadable };
   State state = State::missing;

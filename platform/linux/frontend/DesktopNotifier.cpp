@@ -1,5 +1,6 @@
 #include "platform/linux/frontend/DesktopNotifier.h"
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/bus/ServiceCall.h"
 
@@ -20,13 +21,15 @@ void DesktopNotifier::notifyIfServed(std::string summary, std::string body) {
     pendingCall_.reset(slot);
 }
 
-int DesktopNotifier::serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto& notifier = *static_cast<DesktopNotifier*>(userdata);
-  notifier.pendingCall_.reset();
-  int served = 0;
-  if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "b", &served) >= 0 && served)
-    notifier.notify();
-  return 0;
+int DesktopNotifier::serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("finding the notification server", [&]() -> int {
+    auto& notifier = *static_cast<DesktopNotifier*>(userdata);
+    notifier.pendingCall_.reset();
+    int served = 0;
+    if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "b", &served) >= 0 && served)
+      notifier.notify();
+    return 0;
+  });
 }
 
 void DesktopNotifier::notify() {
@@ -42,13 +45,15 @@ void DesktopNotifier::notify() {
     pendingCall_.reset(slot);
 }
 
-int DesktopNotifier::notified(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto& notifier = *static_cast<DesktopNotifier*>(userdata);
-  notifier.pendingCall_.reset();
-  if (const sd_bus_error* error = sd_bus_message_get_error(reply))
-    reportBusError(notifier.bus_, std::string("the desktop notification was refused: ") +
-                                      (error->message ? error->message : error->name));
-  return 0;
+int DesktopNotifier::notified(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("sending a desktop notification", [&]() -> int {
+    auto& notifier = *static_cast<DesktopNotifier*>(userdata);
+    notifier.pendingCall_.reset();
+    if (const sd_bus_error* error = sd_bus_message_get_error(reply))
+      reportBusError(notifier.bus_, std::string("the desktop notification was refused: ") +
+                                        (error->message ? error->message : error->name));
+    return 0;
+  });
 }
 
 }  // namespace velmora::linux_platform

@@ -22,8 +22,8 @@ class DesktopNotifier {
   void notifyIfServed(std::string summary, std::string body);
 
  private:
-  static int serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
-  static int notified(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+  static int serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
+  static int notified(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
   void notify();
 
   sd_bus* bus_;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/linux/bus/BusFailure.h"
 #include "platform/linux/frontend/WaitingAdvice.h"
 #include "platform/services/ErrorReport.h"
@@ -45,14 +46,18 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
     notificationTimer_.reset(timer);
 }
 
-int TrayHostWatch::disconnected(sd_bus_message*, void* userdata, sd_bus_error*) {
-  static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
-  return 0;
+int TrayHostWatch::disconnected(sd_bus_message*, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("handling the end of the session bus", [&]() -> int {
+    static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
+    return 0;
+  });
 }
 
-int TrayHostWatch::goneAtStart(sd_event_source*, void* userdata) {
-  static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
-  return 0;
+int TrayHostWatch::goneAtStart(sd_event_source*, void* userdata) noexcept {
+  return linux_platform::guarded("handling a session bus gone at start", [&]() -> int {
+    static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
+    return 0;
+  });
 }
 
 void TrayHostWatch::endWithTheBus() {
@@ -76,42 +81,48 @@ void TrayHostWatch::hostOwnerChanged(bool owned) {
   hostGoneTimer_.reset(timer);
 }
 
-int TrayHostWatch::hostStayedAway(sd_event_source*, std::uint64_t, void* userdata) {
-  auto& watch = *static_cast<TrayHostWatch*>(userdata);
-  watch.hostGoneTimer_.reset();
-  if (sd_bus_is_open(watch.bus_) > 0)
-    platform::reportError("the StatusNotifierItem host went away; waiting for it to come back");
-  return 0;
-}
-
-int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata) {
-  auto& watch = *static_cast<TrayHostWatch*>(userdata);
-  sd_bus_slot* slot = nullptr;
-  // Asked again now, rather than counted from what was seen: a host that came
-  // between the first look and the watch starting counts too.
-  if (const int r = sd_bus_call_method_async(watch.bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                             "org.freedesktop.DBus", "NameHasOwner", &TrayHostWatch::hostAnswered,
-                                             userdata, "s", tray::statusNotifierWatcher);
-      r < 0)
-    reportBusErrno(watch.bus_, r, "cannot ask the session bus whether a tray has come");
-  else
-    watch.hostQuery_.reset(slot);
-  return 0;
-}
-
-int TrayHostWatch::hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto& watch = *static_cast<TrayHostWatch*>(userdata);
-  watch.hostQuery_.reset();
-  int hostPresent = 0;
-  if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "b", &hostPresent) < 0 ||
-      hostPresent)
+int TrayHostWatch::hostStayedAway(sd_event_source*, std::uint64_t, void* userdata) noexcept {
+  return linux_platform::guarded("waiting for a tray host", [&]() -> int {
+    auto& watch = *static_cast<TrayHostWatch*>(userdata);
+    watch.hostGoneTimer_.reset();
+    if (sd_bus_is_open(watch.bus_) > 0)
+      platform::reportError("the StatusNotifierItem host went away; waiting for it to come back");
     return 0;
-  // The advice first: Budgie's bubble, for one, shows only the summary and one more line.
-  watch.notifier_.notifyIfServed(
-      "Velmora is waiting for a tray",
-      "To see the figures now, " + endItAndRunInATerminal(::getpid(), "it") +
-          ". It waits for a StatusNotifierItem host (a desktop tray): " + traysThatShowNoItem + ".");
-  return 0;
+  });
+}
+
+int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata) noexcept {
+  return linux_platform::guarded("waiting for a tray host", [&]() -> int {
+    auto& watch = *static_cast<TrayHostWatch*>(userdata);
+    sd_bus_slot* slot = nullptr;
+    // Asked again now, rather than counted from what was seen: a host that came
+    // between the first look and the watch starting counts too.
+    if (const int r = sd_bus_call_method_async(watch.bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "NameHasOwner", &TrayHostWatch::hostAnswered,
+                                               userdata, "s", tray::statusNotifierWatcher);
+        r < 0)
+      reportBusErrno(watch.bus_, r, "cannot ask the session bus whether a tray has come");
+    else
+      watch.hostQuery_.reset(slot);
+    return 0;
+  });
+}
+
+int TrayHostWatch::hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("asking for a tray host", [&]() -> int {
+    auto& watch = *static_cast<TrayHostWatch*>(userdata);
+    watch.hostQuery_.reset();
+    int hostPresent = 0;
+    if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "b", &hostPresent) < 0 ||
+        hostPresent)
+      return 0;
+    // The advice first: Budgie's bubble, for one, shows only the summary and one more line.
+    watch.notifier_.notifyIfServed(
+        "Velmora is waiting for a tray",
+        "To see the figures now, " + endItAndRunInATerminal(::getpid(), "it") +
+            ". It waits for a StatusNotifierItem host (a desktop tray): " + traysThatShowNoItem + ".");
+    return 0;
+  });
 }
 
 }  // namespace velmora::linux_platform

@@ -36,12 +36,12 @@ class TrayHostWatch {
   TrayHostWatch& operator=(const TrayHostWatch&) = delete;
 
  private:
-  static int disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
-  static int goneAtStart(sd_event_source* source, void* userdata);
+  static int disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error) noexcept;
+  static int goneAtStart(sd_event_source* source, void* userdata) noexcept;
   void endWithTheBus();
-  static int stillWaiting(sd_event_source* source, std::uint64_t usec, void* userdata);
-  static int hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
-  static int hostStayedAway(sd_event_source* source, std::uint64_t usec, void* userdata);
+  static int stillWaiting(sd_event_source* source, std::uint64_t usec, void* userdata) noexcept;
+  static int hostAnswered(sd_bus_message* reply, void* userdata, sd_bus_error* error) noexcept;
+  static int hostStayedAway(sd_event_source* source, std::uint64_t usec, void* userdata) noexcept;
   void hostOwnerChanged(bool owned);
 
   sd_bus* bus_;

@@ -13,22 +13,11 @@ constexpr std::size_t initialCapacity = 4096;
 
 ProcFile::ProcFile(std::filesystem::path path) : path_(std::move(path)), buffer_(initialCapacity) {}
 
-ProcFile::~ProcFile() { close(); }
-
-int ProcFile::open() {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd_ < 0 ? errno : 0;
-}
-
-void ProcFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 int ProcFile::read() {
   length_ = 0;
-  if (fd_ < 0) {
-    if (const int error = open(); error != 0) return error;
+  if (!file_.valid()) {
+    file_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file_.valid()) return -errno;
   }
   // Consecutive reads from offset 0 see one consistent snapshot of a /proc file.
   // A read that does not fill the room it was given has reached the end (the
@@ -37,15 +26,15 @@ int ProcFile::read() {
   for (;;) {
     if (length_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     const std::size_t room = buffer_.size() - length_;
-    const ssize_t n = ::pread(fd_, buffer_.data() + length_, room, static_cast<off_t>(length_));
+    const ssize_t n = ::pread(file_.get(), buffer_.data() + length_, room, static_cast<off_t>(length_));
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
       length_ = 0;
       // The next read starts afresh: the file may have been replaced or gone bad.
-      close();
-      return error;
+      file_.reset();
+      return -error;
     }
     length_ += static_cast<std::size_t>(n);
     if (static_cast<std::size_t>(n) < room) return 0;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
+
 namespace velmora::linux_platform {
 
 // A kernel text file read whole on every call. The descriptor stays open and the
@@ -12,21 +14,15 @@ namespace velmora::linux_platform {
 class ProcFile {
  public:
   explicit ProcFile(std::filesystem::path path);
-  ~ProcFile();
-  ProcFile(const ProcFile&) = delete;
-  ProcFile& operator=(const ProcFile&) = delete;
 
-  // Reads the whole file; 0 on success, else the error number. The text of the last
-  // successful read stays in text() until the next read.
+  // Reads the whole file; 0 on success, else the negative errno. The text of the
+  // last successful read stays in text() until the next read.
   int read();
   std::string_view text() const { return {buffer_.data(), length_}; }
 
  private:
-  int open();
-  void close();
-
   std::filesystem::path path_;
-  int fd_ = -1;
+  FileDescriptor file_;
   std::vector<char> buffer_;
   std::size_t length_ = 0;
 };

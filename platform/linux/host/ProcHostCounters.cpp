@@ -89,7 +89,7 @@ ProcHostCounters::ProcHostCounters(const std::filesystem::path& procRoot, const 
     : stat_(procRoot / "stat"), meminfo_(procRoot / "meminfo"), cpuCount_(possibleCpuCount(possibleCpus)) {}
 
 platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& ticks) {
-  if (const int error = stat_.read(); error != 0) return error;
+  if (const int r = stat_.read(); r < 0) return -r;
   // CPUs that are offline have no line and keep their zeros.
   ticks.assign(std::size_t{cpuCount_.value_or(0)} * cpuFieldCount, 0);
   bool listed = false;
@@ -112,7 +112,7 @@ platform::HostResult ProcHostCounters::cpuTicks(std::vector<std::uint64_t>& tick
 }
 
 platform::HostResult ProcHostCounters::meminfoField(std::string_view name, std::uint64_t& kilobytes) {
-  if (const int error = meminfo_.read(); error != 0) return error;
+  if (const int r = meminfo_.read(); r < 0) return -r;
   return readField(name, kilobytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -23,9 +24,8 @@ void EndOfTurn::schedule() {
   action_();
 }
 
-int EndOfTurn::onDefer(sd_event_source*, void* self) {
-  static_cast<EndOfTurn*>(self)->action_();
-  return 0;
+int EndOfTurn::onDefer(sd_event_source*, void* self) noexcept {
+  return guarded("a deferred action", [self] { static_cast<EndOfTurn*>(self)->action_(); });
 }
 
 }  // namespace velmora::linux_platform

@@ -21,7 +21,7 @@ class EndOfTurn {
   void schedule();
 
  private:
-  static int onDefer(sd_event_source* source, void* self);
+  static int onDefer(sd_event_source* source, void* self) noexcept;
 
   std::function<void()> action_;
   EventSource source_;

@@ -3,10 +3,10 @@
 #include <signal.h>
 #include <time.h>
 
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <cstdint>
+#include <utility>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -22,10 +22,6 @@ constexpr std::uint64_t timerAccuracyUsec = 5000;
 // The signals that ask the program to end. Ctrl-\ (SIGQUIT) is one: its default,
 // a core dump, would leave a full-screen terminal as the program had set it.
 constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGQUIT};
-
-[[noreturn]] void fail(const char* what, int negativeErrno) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(-negativeErrno));
-}
 
 }  // namespace
 
@@ -65,11 +61,16 @@ class EventLoop::EventTimer : public platform::Timer {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<Microseconds>(interval_).count());
   }
 
-  static int onTime(sd_event_source* source, std::uint64_t scheduled, void* self) {
+  static int onTime(sd_event_source* source, std::uint64_t scheduled, void* self) noexcept {
     auto& timer = *static_cast<EventTimer*>(self);
-    timer.rearm(source, scheduled);
-    timer.action_();
-    return 0;
+    // Moved on first, and kept on (0) when the action fails: the next fire comes.
+    return guarded(
+        "a timer's action",
+        [&] {
+          timer.rearm(source, scheduled);
+          timer.action_();
+        },
+        0);
   }
 
   void rearm(sd_event_source* source, std::uint64_t scheduled) {
@@ -91,26 +92,31 @@ class EventLoop::EventTimer : public platform::Timer {
 };
 
 std::unique_ptr<EventLoop> EventLoop::open() {
-  try {
-    return std::make_unique<EventLoop>();
-  } catch (const std::runtime_error& error) {
-    platform::reportError(std::string("cannot set up the main loop: ") + error.what());
+  sd_event* event = nullptr;
+  if (const int r = sd_event_default(&event); r < 0) {
+    platform::reportErrno(r, "cannot set up the main loop: sd_event_default");
     return nullptr;
   }
+  std::unique_ptr<EventLoop> loop(new EventLoop(EventLoopRef(event)));
+  // On failure the sources added so far and the loop are released with it.
+  if (const int r = loop->addTerminationSignals(); r < 0) {
+    platform::reportErrno(r, "cannot set up the main loop: sd_event_add_signal");
+    return nullptr;
+  }
+  return loop;
 }
 
-EventLoop::EventLoop() {
-  sd_event* event = nullptr;
-  int r = sd_event_default(&event);
-  if (r < 0) fail("sd_event_default", r);
-  event_.reset(event);
+EventLoop::EventLoop(EventLoopRef event) : event_(std::move(event)) {}
+
+int EventLoop::addTerminationSignals() {
   for (int sig : terminationSignals) {
     sd_event_source* source = nullptr;
-    // On failure the sources added so far and the loop are released with the members.
-    r = sd_event_add_signal(event, &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
-    if (r < 0) fail("sd_event_add_signal", r);
+    const int r =
+        sd_event_add_signal(event_.get(), &source, sig | SD_EVENT_SIGNAL_PROCMASK, &EventLoop::onSignal, this);
+    if (r < 0) return r;
     signalSources_.emplace_back(source);
   }
+  return 0;
 }
 
 EventLoop::~EventLoop() {
@@ -145,13 +151,18 @@ void EventLoop::stop(int status) { sd_event_exit(event_.get(), status); }
 
 void EventLoop::onTerminationSignal(std::function<void()> action) { terminationAction_ = std::move(action); }
 
-int EventLoop::onSignal(sd_event_source*, const struct signalfd_siginfo*, void* self) {
+int EventLoop::onSignal(sd_event_source*, const struct signalfd_siginfo*, void* self) noexcept {
   auto& loop = *static_cast<EventLoop*>(self);
-  if (loop.terminationAction_)
-    loop.terminationAction_();
-  else
-    loop.stop(0);
-  return 0;
+  // Kept on when the action fails, so that the next signal tries again.
+  return guarded(
+      "the termination signal's action",
+      [&] {
+        if (loop.terminationAction_)
+          loop.terminationAction_();
+        else
+          loop.stop(0);
+      },
+      0);
 }
 
 }  // namespace velmora::linux_platform

@@ -17,11 +17,9 @@ namespace velmora::linux_platform {
 // the process's default handling and delivered here; by default they end the loop.
 class EventLoop : public platform::RunLoop {
  public:
-  // Throws std::runtime_error when the loop or its signal sources cannot be had.
-  EventLoop();
-  ~EventLoop() override;
-  // The loop for a program's main: null, after one line on why, when it cannot be had.
+  // The loop: null, after one line on why, when it or its signal sources cannot be had.
   static std::unique_ptr<EventLoop> open();
+  ~EventLoop() override;
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
@@ -37,7 +35,10 @@ class EventLoop : public platform::RunLoop {
 
  private:
   class EventTimer;
-  static int onSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
+  explicit EventLoop(EventLoopRef event);
+  // Takes the termination signals; 0, or the negative errno of the source that failed.
+  int addTerminationSignals();
+  static int onSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self) noexcept;
 
   // Released in the reverse order: timers, signal sources, then the loop.
   EventLoopRef event_;

@@ -94,36 +94,30 @@ pid_t reportedProgram(int channel) {
 }
 }  // namespace
 
-ProcessDescriptor::~ProcessDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<ProcessDescriptor> launchDetached(const std::string& path) {
   SpawnSetup setup;
   if (!setup.ok()) return std::nullopt;
   std::string argument0 = path;
   char* const argv[] = {argument0.data(), nullptr};
-  int channel[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return std::nullopt;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+  FileDescriptor ours(ends[0]), theirs(ends[1]);
 
   // The intermediate spawns the program and exits; we reap it here, and the
   // program is adopted by init (or the session's subreaper), which collects it.
   const pid_t intermediate = fork();
-  if (intermediate < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
-    return std::nullopt;
-  }
+  if (intermediate < 0) return std::nullopt;
   if (intermediate == 0) {
-    ::close(channel[0]);
-    spawnAndReport(setup, path.c_str(), argv, channel[1]);
+    // Only close(2) here, which is safe after fork; the intermediate ends in _exit.
+    ours.reset();
+    spawnAndReport(setup, path.c_str(), argv, theirs.get());
   }
-  ::close(channel[1]);
-  const pid_t program = reportedProgram(channel[0]);
+  theirs.reset();
+  const pid_t program = reportedProgram(ours.get());
   ProcessDescriptor watch(program > 0 ? openProcessDescriptor(program) : -1);
   // Without a PID the intermediate could not tell us which program it started.
   const int watchError = program > 0 ? errno : EPIPE;
-  ::close(channel[0]);  // lets the intermediate end
+  ours.reset();  // lets the intermediate end
 
   int status = 0;
   pid_t reaped;

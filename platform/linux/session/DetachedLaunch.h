@@ -2,29 +2,14 @@
 
 #include <optional>
 #include <string>
-#include <utility>
+
+#include "platform/linux/FileDescriptor.h"
 
 namespace velmora::linux_platform {
 
 // A process descriptor (pidfd) of a program we started: it becomes readable once
-// the program has ended, whoever collects it. Closed with the handle; -1 when the
-// kernel could not give one.
-class ProcessDescriptor {
- public:
-  explicit ProcessDescriptor(int fd) : fd_(fd) {}
-  ~ProcessDescriptor();
-  ProcessDescriptor(ProcessDescriptor&& other) noexcept : fd_(other.release()) {}
-  ProcessDescriptor& operator=(ProcessDescriptor&&) = delete;
-  ProcessDescriptor(const ProcessDescriptor&) = delete;
-  ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Hands the descriptor to a new owner.
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+// the program has ended, whoever collects it; -1 when the kernel could not give one.
+using ProcessDescriptor = FileDescriptor;
 
 // Starts the executable at `path` with no arguments and no shell, in a session of
 // its own (no controlling terminal, its own process group), standard input on

@@ -57,27 +57,22 @@ InstanceLock::InstanceLock(std::string_view identifier) {
     return;
   }
   // Never through a link: the lock is ours alone, whatever lies in the folder.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (fd_ < 0) {
+  file_.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+  if (!file_.valid()) {
     platform::reportErrno(errno, lockFailure(path));
     return;
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  if (::flock(file_.get(), LOCK_EX | LOCK_NB) == 0) {
     state_ = State::Held;
     return;
   }
   const int error = errno;
-  ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   if (error == EWOULDBLOCK) {
     state_ = State::HeldElsewhere;
     return;
   }
   platform::reportErrno(error, lockFailure(path));
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace velmora::linux_platform

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/linux/FileDescriptor.h"
+
 namespace velmora::linux_platform {
 
 // Keeps the user to one running Velmora whether or not there is a session bus:
@@ -18,14 +20,13 @@ class InstanceLock {
   };
 
   explicit InstanceLock(std::string_view identifier);
-  ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   State state() const { return state_; }
 
  private:
-  int fd_ = -1;
+  FileDescriptor file_;  // closing it lets go of the lock
   State state_ = State::Unavailable;
 };
 

@@ -7,7 +7,7 @@
 
 #include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/SessionBus.h"
-#include "tests/bus/DefaultLoop.h"
+#include "tests/linux_bus/DefaultLoop.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 

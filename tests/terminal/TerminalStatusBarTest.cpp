@@ -155,6 +155,39 @@ TEST_F(TerminalBar, ClicksOpenPickAndClose) {
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }));
 }
 
+// The hint invites a click, so the whole bar answers one: the hint, the title,
+// the space between and the figures.
+TEST_F(TerminalBar, AClickAnywhereOnTheBarOpensTheMenu) {
+  struct Place {
+    const char* name;
+    int row;
+    int column;
+  };
+  const Place places[] = {{"hint", 1, 5}, {"title", 0, 3}, {"space between", 0, 50}, {"figures", 1, 93}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    tmux->click(place.row, place.column);
+    ASSERT_TRUE(tmux->waitForText("Alpha")) << tmux->capture();
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; })) << tmux->capture();
+  }
+  EXPECT_EQ(picks(), "");
+}
+
+// Below the bar (its rule, the empty rows) a click opens nothing: the keys
+// after it open the menu and pick its second item. Had the click opened the
+// menu, Enter would have picked the first.
+TEST_F(TerminalBar, AClickBelowTheBarOpensNothing) {
+  for (const int row : {2, 30 - 1}) {
+    SCOPED_TRACE(row);
+    std::filesystem::remove(dir.path() / "picks");
+    tmux->click(row, 5);
+    tmux->sendKeys({"Enter", "Down", "Enter"});
+    EXPECT_TRUE(waitForPicks("Beta\n")) << picks();
+    EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; })) << tmux->capture();
+  }
+}
+
 TEST_F(TerminalBar, RedrawsWhatTheItemShows) {
   tmux->sendKeys({"Enter", "Down", "Down", "Enter"});
   ASSERT_TRUE(waitForPicks("Delta\n"));

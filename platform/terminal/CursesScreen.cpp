@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal/TerminalPalette.h"
 #include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/Utf8Text.h"
 
@@ -22,23 +22,6 @@ enum ColorPair : short { GreenPair = 1, OrangePair = 2, RedPair = 3 };
 // Curses counts rows in a short, and a taller screen breaks it (its rows are
 // never freed); on a taller terminal the cursor is left on this row at the end.
 constexpr int tallestScreen = 4096;
-
-// The nearest entry of the 6 x 6 x 6 colour cube of 256-colour terminals.
-short nearestCubeColor(platform::Rgb rgb) {
-  const int levels[] = {0, 95, 135, 175, 215, 255};
-  auto nearest = [&](int value) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(levels[i] - value) < std::abs(levels[best] - value)) best = i;
-    return best;
-  };
-  return static_cast<short>(16 + 36 * nearest(rgb.red) + 6 * nearest(rgb.green) + nearest(rgb.blue));
-}
-
-short terminalColor(platform::Color color, short basic) {
-  // Terminals are dark more often than not; the dark shades read on both.
-  return COLORS >= 256 ? nearestCubeColor(platform::srgb(color, platform::Appearance::Dark)) : basic;
-}
 
 }  // namespace
 
@@ -100,9 +83,7 @@ CursesScreen::~CursesScreen() {
 DirectOutput::Palette CursesScreen::setUpColors() {
   if (!has_colors() || start_color() == ERR) return std::nullopt;
   use_default_colors();
-  const std::array<short, 3> palette{terminalColor(platform::Color::SystemGreen, COLOR_GREEN),
-                                     terminalColor(platform::Color::SystemOrange, COLOR_YELLOW),
-                                     terminalColor(platform::Color::SystemRed, COLOR_RED)};
+  const std::array<short, 3> palette = figurePalette(COLORS);
   init_pair(GreenPair, palette[0], -1);
   init_pair(OrangePair, palette[1], -1);
   init_pair(RedPair, palette[2], -1);

@@ -352,7 +352,9 @@ void TerminalStatusBar::handleClick(int row, int column) {
     return;
   }
   const int barRows = std::min(StatusItemPicture::rows, screen_->terminalRows());
-  if (row < 0 || row >= barRows) return;
+  if (row < 0 || row >= barRows || drawn_.empty()) return;
+  // The whole bar is a button, as the hint says: an item opens its own menu,
+  // the hint, the title and the space between open the first item's, as Enter does.
   for (std::size_t i = 0; i < drawn_.size(); ++i) {
     const int left = itemLeft(i);
     if (column >= left && column < left + drawn_[i].width()) {
@@ -360,6 +362,7 @@ void TerminalStatusBar::handleClick(int row, int column) {
       return;
     }
   }
+  openMenu(0);
 }
 
 void TerminalStatusBar::openMenu(std::size_t item) {

@@ -22,10 +22,11 @@
 namespace velmora::terminal {
 
 // A status bar drawn at the top of the terminal the program runs in. Items sit
-// at its right end, newest to the left. A click on an item, Enter or Space
-// opens the item's menu below it; arrows move, Enter, Space or a click picks,
-// Esc or a click elsewhere closes. It redraws once per loop iteration in which
-// something it shows changed, and gives the terminal back when destroyed.
+// at its right end, newest to the left. A click on an item opens its menu
+// below it; a click anywhere else on the bar's rows, Enter or Space opens the
+// first item's; arrows move, Enter, Space or a click picks, Esc or a click
+// elsewhere closes. It redraws once per loop iteration in which something it
+// shows changed, and gives the terminal back when destroyed.
 //
 // Where the terminal is too narrow, the hint goes first, then the title, then
 // whole widgets from the right end of each item; a terminal one row high shows

@@ -1,8 +1,10 @@
 // Shows a status item with two widgets and a small menu in the terminal bar,
 // so tests can drive the bar under tmux without the rest of Velmora.
 // Usage: terminal_bar_driver PICK_LOG ICON_FOLDER
-// Every picked item's title is appended to PICK_LOG. Each SIGUSR1 gives the
-// first widget its next figure: 100%, 5%, 11% and round again, in green and bold.
+// Every picked item's title is appended to PICK_LOG. The figures are bold and
+// take the colour scale's colours, as Velmora's do. Each SIGUSR1 gives the
+// first widget its next figure: 100%, 5%, 11% and round again; each SIGUSR2
+// gives the second 70%, then 22% again.
 #include <signal.h>
 
 #include <cstdio>
@@ -10,7 +12,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "display/ValueFormat.h"
 #include "platform/linux/SdHandles.h"
 #include "platform/terminal/TerminalStatusBar.h"
 
@@ -19,14 +23,33 @@ using velmora::terminal::TerminalStatusBar;
 
 namespace {
 
-std::shared_ptr<View> widget(const std::string& title, const std::string& value) {
+// A figure label and the values it steps through, one a signal.
+struct Figure {
+  std::shared_ptr<TextField> label;
+  std::vector<float> values;
+  std::size_t shown = 0;
+
+  void show() {
+    label->setStringValue(velmora::percentText(values[shown]));
+    label->setTextColor(velmora::usageColor(values[shown]));
+  }
+  static int next(sd_event_source*, const struct signalfd_siginfo*, void* self) {
+    auto& figure = *static_cast<Figure*>(self);
+    figure.shown = (figure.shown + 1) % figure.values.size();
+    figure.show();
+    return 0;
+  }
+};
+
+std::shared_ptr<View> widget(const std::string& title, Figure& figure) {
   auto view = std::make_shared<View>(Rect{{0, 0}, {28, 22}});
   auto titleLabel = std::make_shared<TextField>(Rect{{0, 0}, {28, 11}});
   titleLabel->setStringValue(title);
-  auto valueLabel = std::make_shared<TextField>(Rect{{0, 11}, {28, 11}});
-  valueLabel->setStringValue(value);
+  figure.label = std::make_shared<TextField>(Rect{{0, 11}, {28, 11}});
+  figure.label->setBold(true);
+  figure.show();
   view->addSubview(titleLabel);
-  view->addSubview(valueLabel);
+  view->addSubview(figure.label);
   return view;
 }
 
@@ -41,6 +64,7 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGUSR1);
+  sigaddset(&ending, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   sd_event* event = nullptr;
   if (sd_event_default(&event) < 0) return 2;
@@ -56,23 +80,14 @@ int main(int argc, char** argv) {
     }
     auto item = bar->statusItemWithLength(56);
     auto stack = std::make_shared<StackView>(Rect{{0, 0}, {56, 22}});
-    auto first = widget("One", "11%");
-    auto second = widget("Two", "22%");
+    Figure firstFigure{nullptr, {0.11f, 1.0f, 0.05f}};
+    Figure secondFigure{nullptr, {0.22f, 0.7f}};
+    auto first = widget("One", firstFigure);
+    auto second = widget("Two", secondFigure);
     stack->addSubview(first);
     stack->addSubview(second);
-    const auto figure = std::static_pointer_cast<TextField>(first->subviews().back());
-    // Drawn in a colour and bold, as Velmora's figures are.
-    figure->setTextColor(Color::SystemGreen);
-    figure->setBold(true);
-    sd_event_add_signal(
-        event, nullptr, SIGUSR1,
-        [](sd_event_source*, const struct signalfd_siginfo*, void* label) {
-          auto& field = *static_cast<TextField*>(label);
-          const std::string& now = field.stringValue();
-          field.setStringValue(now == "11%" ? "100%" : now == "100%" ? "5%" : "11%");
-          return 0;
-        },
-        figure.get());
+    sd_event_add_signal(event, nullptr, SIGUSR1, Figure::next, &firstFigure);
+    sd_event_add_signal(event, nullptr, SIGUSR2, Figure::next, &secondFigure);
     item->button()->addSubview(stack);
 
     auto menu = std::make_shared<Menu>();

@@ -2,9 +2,14 @@
 
 #include <signal.h>
 
+#include <array>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
+#include "platform/terminal/TerminalPalette.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +24,35 @@ std::vector<std::string> lines(const std::string& screen) {
   std::istringstream in(screen);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
+}
+
+// The terminal colour number `text` is drawn in, read from a row of tmux's
+// capture with escapes: the SGR sequences before it, in order. Nothing for
+// the terminal's own foreground, or where `text` is not in the row.
+std::optional<int> foregroundOf(const std::string& row, const std::string& text) {
+  const auto at = row.find(text);
+  if (at == std::string::npos) return std::nullopt;
+  std::optional<int> foreground;
+  for (auto start = row.find("\x1b["); start < at; start = row.find("\x1b[", start + 1)) {
+    const auto end = row.find('m', start);
+    if (end == std::string::npos || end > at) break;
+    std::vector<int> codes;
+    std::istringstream parameters(row.substr(start + 2, end - start - 2));
+    for (std::string code; std::getline(parameters, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+    if (codes.empty()) codes.push_back(0);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] == 0 || codes[i] == 39) foreground.reset();
+      if (codes[i] >= 30 && codes[i] <= 37) foreground = codes[i] - 30;
+      if (codes[i] >= 90 && codes[i] <= 97) foreground = codes[i] - 90 + 8;
+      if (codes[i] == 38 && i + 2 < codes.size() && codes[i + 1] == 5) {
+        foreground = codes[i + 2];
+        i += 2;
+      } else if (codes[i] == 38 || codes[i] == 48) {
+        break;  // another colour form takes the rest
+      }
+    }
+  }
+  return foreground;
 }
 
 // The driver in a 100 x 30 tmux window: its item is 16 columns wide at the
@@ -121,6 +155,39 @@ TEST_F(TerminalBar, ClicksOpenPickAndClose) {
   EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; }));
 }
 
+// The hint invites a click, so the whole bar answers one: the hint, the title,
+// the space between and the figures.
+TEST_F(TerminalBar, AClickAnywhereOnTheBarOpensTheMenu) {
+  struct Place {
+    const char* name;
+    int row;
+    int column;
+  };
+  const Place places[] = {{"hint", 1, 5}, {"title", 0, 3}, {"space between", 0, 50}, {"figures", 1, 93}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    tmux->click(place.row, place.column);
+    ASSERT_TRUE(tmux->waitForText("Alpha")) << tmux->capture();
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; })) << tmux->capture();
+  }
+  EXPECT_EQ(picks(), "");
+}
+
+// Below the bar (its rule, the empty rows) a click opens nothing: the keys
+// after it open the menu and pick its second item. Had the click opened the
+// menu, Enter would have picked the first.
+TEST_F(TerminalBar, AClickBelowTheBarOpensNothing) {
+  for (const int row : {2, 30 - 1}) {
+    SCOPED_TRACE(row);
+    std::filesystem::remove(dir.path() / "picks");
+    tmux->click(row, 5);
+    tmux->sendKeys({"Enter", "Down", "Enter"});
+    EXPECT_TRUE(waitForPicks("Beta\n")) << picks();
+    EXPECT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; })) << tmux->capture();
+  }
+}
+
 TEST_F(TerminalBar, RedrawsWhatTheItemShows) {
   tmux->sendKeys({"Enter", "Down", "Down", "Enter"});
   ASSERT_TRUE(waitForPicks("Delta\n"));
@@ -220,6 +287,68 @@ TEST_F(TerminalBar, TerminalIsRestoredOnEveryWayOut) {
     EXPECT_TRUE(tmux->waitForText("typed-42")) << tmux->capture();
   }
 }
+
+// The figures in the colour scale's three levels, in a terminal of 256 colours
+// and in one of 8 (xterm's description): each level in its colour of the
+// palette, none in another's.
+struct ColourCase {
+  const char* name;
+  const char* term;
+  int colors;
+};
+
+class ColouredTerminalBar : public TerminalBar, public ::testing::WithParamInterface<ColourCase> {
+ protected:
+  std::string terminalType() const override { return std::string("TERM=") + GetParam().term; }
+  std::optional<int> colourOf(const std::string& figure) {
+    std::optional<int> colour;
+    EXPECT_TRUE(tmux->waitFor(
+        [&](const std::string& s) {
+          const auto rows = lines(s);
+          colour = rows.size() >= 2 ? foregroundOf(rows[1], figure) : std::nullopt;
+          return colour.has_value();
+        },
+        std::chrono::seconds(10), true))
+        << figure << "\n"
+        << tmux->capture(true);
+    return colour;
+  }
+};
+
+// Curses draws the first screen and every one with a menu; a figure that
+// changed alone goes straight to the terminal. Both draw each level in its
+// colour.
+TEST_P(ColouredTerminalBar, EachLevelShowsInItsOwnColour) {
+  const auto palette = velmora::terminal::figurePalette(GetParam().colors);
+  std::array<std::set<int>, 3> seen;
+  auto expectLevel = [&](const std::string& figure, std::size_t level) {
+    const auto colour = colourOf(figure);
+    EXPECT_EQ(colour, palette[level]) << figure;
+    if (colour) seen[level].insert(*colour);
+  };
+  expectLevel("11%", 0);
+  ::kill(pid, SIGUSR2);  // the second figure to 70%
+  expectLevel("70%", 1);
+  ::kill(pid, SIGUSR1);  // the first to 100%
+  expectLevel("100%", 2);
+  tmux->sendKeys({"Enter"});
+  ASSERT_TRUE(tmux->waitForText("Alpha")) << tmux->capture();
+  expectLevel("70%", 1);
+  expectLevel("100%", 2);
+  tmux->sendKeys({"Escape"});
+  ASSERT_TRUE(tmux->waitFor([](const std::string& s) { return s.find("Alpha") == s.npos; })) << tmux->capture();
+  ::kill(pid, SIGUSR1);  // the first to 5%
+  expectLevel("5%", 0);
+  std::set<int> all;
+  for (const auto& colours : seen) {
+    EXPECT_EQ(colours.size(), 1u) << "one colour a level";
+    all.insert(colours.begin(), colours.end());
+  }
+  EXPECT_EQ(all.size(), 3u) << "three levels, three colours";
+}
+
+const ColourCase colourCases[] = {{"TwoHundredFiftySixColours", "xterm-256color", 256}, {"EightColours", "xterm", 8}};
+INSTANTIATE_TEST_SUITE_P(Terminals, ColouredTerminalBar, ::testing::ValuesIn(colourCases), velmora::testing::caseName);
 
 // A terminal whose description asks for padding (vt100's "$<5>" after a cursor
 // motion): the figures sent straight to it keep to the description's rules, and

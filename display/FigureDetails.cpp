@@ -1,5 +1,6 @@
 #include "display/FigureDetails.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmora {
@@ -42,6 +43,13 @@ std::string diskDetail(const std::string& text, const MachineReadings& readings)
     line += separator + gibibytes(static_cast<double>(*size - *free)) + " of " + gibibytes(static_cast<double>(*size)) +
             ", blocks reserved for root count as used";
   return line;
+}
+
+std::string spokenFigure(const std::string& what, const std::string& text) {
+  const std::string number = text.empty() ? text : text.substr(0, text.size() - 1);
+  const bool percentage = !number.empty() && text.back() == '%' &&
+                          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return what + (percentage ? " " + number + " percent" : " unknown");
 }
 
 }  // namespace velmora

@@ -14,4 +14,9 @@ std::string cpuDetail(const std::string& text, const MachineReadings& readings);
 std::string memoryDetail(const std::string& text, const MachineReadings& readings);
 std::string diskDetail(const std::string& text, const MachineReadings& readings);
 
+// A figure in words for a screen reader: what it measures and its text read
+// out ("processor 53 percent"); "unknown" for a text that is no percentage
+// (there is no reading yet, or the last one failed).
+std::string spokenFigure(const std::string& what, const std::string& text);
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "display/FigureRecords.h"
 
 #include "display/FigureDetails.h"
+#include "display/ValueFormat.h"
 
 namespace velmora {
 
@@ -53,10 +54,22 @@ platform::StatusFigure FigureRecords::figure(Widget widget) const {
     record.color = value->textColor();
   }
   record.shown = container && !container->isHidden();
+  // A whole share is the widest a figure reads; a rare wider one only widens
+  // the label for as long as it lasts.
+  record.widest = percentText(1.0f);
   switch (widget) {
-    case Widget::CPU: record.detail = cpuDetail(record.text, readings_); break;
-    case Widget::Memory: record.detail = memoryDetail(record.text, readings_); break;
-    case Widget::Disk: record.detail = diskDetail(record.text, readings_); break;
+    case Widget::CPU:
+      record.detail = cpuDetail(record.text, readings_);
+      record.spoken = spokenFigure("processor", record.text);
+      break;
+    case Widget::Memory:
+      record.detail = memoryDetail(record.text, readings_);
+      record.spoken = spokenFigure("memory", record.text);
+      break;
+    case Widget::Disk:
+      record.detail = diskDetail(record.text, readings_);
+      record.spoken = spokenFigure("disk", record.text);
+      break;
   }
   return record;
 }

@@ -13,7 +13,6 @@ namespace velmora::tray {
 namespace {
 
 constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
-constexpr const char* title = "Velmora";
 
 std::vector<Pixmap> pixmapsOf(std::vector<Pixmap> pixmaps) {
   std::erase_if(pixmaps, [](const Pixmap& pixmap) { return pixmap.width <= 0 || pixmap.height <= 0; });
@@ -45,12 +44,14 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
     SD_BUS_PROPERTY("IconThemePath", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("IconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("IconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0, 0),
+    SD_BUS_PROPERTY("IconAccessibleDesc", "s", &StatusNotifierItem::stringProperty, 0, 0),
     SD_BUS_PROPERTY("OverlayIconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0,
                     SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("AttentionIconName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", &StatusNotifierItem::pixmapProperty, 0,
                     SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionAccessibleDesc", "s", &StatusNotifierItem::stringProperty, 0, 0),
     SD_BUS_PROPERTY("AttentionMovieName", "s", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", &StatusNotifierItem::toolTipProperty, 0, 0),
     SD_BUS_PROPERTY("ItemIsMenu", "b", &StatusNotifierItem::stringProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -95,7 +96,9 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
       pixmaps_(pixmapsOf(renderer_.render(*item_))),
+      spoken_(spokenStatus(item_->figures())),
       text_(statusText(item_->figures())),
+      guide_(statusTextGuide(item_->figures())),
       toolTip_(toolTipText(item_->figures())),
       menu_(bus, event) {
   menu_.setMenu(item_->menu());
@@ -145,16 +148,23 @@ StatusNotifierItem::~StatusNotifierItem() {
 
 void StatusNotifierItem::refresh() {
   std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
-  if (pixmaps != pixmaps_) {
+  std::string spoken = spokenStatus(item_->figures());
+  // Hosts read the icon's description again with the icon, on NewIcon. The
+  // attention icon's description is the same words; the item never asks for
+  // attention, so no NewAttentionIcon: hosts read it with the rest (GetAll).
+  if (pixmaps != pixmaps_ || spoken != spoken_) {
     pixmaps_ = std::move(pixmaps);
+    spoken_ = std::move(spoken);
     emit("NewIcon");
   }
   std::string text = statusText(item_->figures());
-  if (text != text_) {
+  std::string guide = statusTextGuide(item_->figures());
+  if (text != text_ || guide != guide_) {
     text_ = std::move(text);
+    guide_ = std::move(guide);
     if (exported_) {
-      const int r = sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(),
-                                       statusTextGuide(text_).c_str());
+      const int r =
+          sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(), guide_.c_str());
       if (r < 0) linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
     }
   }
@@ -178,13 +188,15 @@ int StatusNotifierItem::stringProperty(sd_bus*, const char*, const char*, const 
     const std::string_view name = property;
     if (name == "Category") return sd_bus_message_append(reply, "s", "Hardware");
     if (name == "Id") return sd_bus_message_append(reply, "s", self->id_.c_str());
-    if (name == "Title") return sd_bus_message_append(reply, "s", title);
+    if (name == "Title") return sd_bus_message_append(reply, "s", itemName);
     if (name == "Status") return sd_bus_message_append(reply, "s", "Active");
     if (name == "WindowId") return sd_bus_message_append(reply, "i", 0);
     if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 1);
     if (name == "Menu") return sd_bus_message_append(reply, "o", DbusMenu::objectPath);
     if (name == "XAyatanaLabel") return sd_bus_message_append(reply, "s", self->text_.c_str());
-    if (name == "XAyatanaLabelGuide") return sd_bus_message_append(reply, "s", statusTextGuide(self->text_).c_str());
+    if (name == "XAyatanaLabelGuide") return sd_bus_message_append(reply, "s", self->guide_.c_str());
+    if (name == "IconAccessibleDesc" || name == "AttentionAccessibleDesc")
+      return sd_bus_message_append(reply, "s", self->spoken_.c_str());
     // The icon comes as pixmaps only: no theme names, no overlay, no attention state.
     return sd_bus_message_append(reply, "s", "");
   });

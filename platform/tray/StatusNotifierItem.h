@@ -24,8 +24,8 @@ namespace velmora::tray {
 
 // One status item on the session bus as the StatusNotifierItem protocol has
 // it: the item's content as icon pixmaps (wide or square as the panel lays
-// items out, light or dark as the desktop prefers), its figures as tool tip and
-// label, its menu over dbusmenu. Model changes are gathered over one loop
+// items out, light or dark as the desktop prefers), its figures as tool tip,
+// label and words for screen readers, its menu over dbusmenu. Model changes are gathered over one loop
 // iteration; hosts hear a New* signal only for what really changed.
 class StatusNotifierItem {
  public:
@@ -65,7 +65,9 @@ class StatusNotifierItem {
   HostShapeProbe shape_;
   StatusItemRenderer renderer_;
   std::vector<Pixmap> pixmaps_;
+  std::string spoken_;  // the figures in words, for the icon's description
   std::string text_;
+  std::string guide_;
   ToolTipText toolTip_;
   DbusMenu menu_;
   linux_platform::BusSlot slot_;

@@ -6,13 +6,12 @@ namespace velmora::tray {
 
 namespace {
 
-constexpr const char* name = "Velmora";
 constexpr const char* separator = " \u00b7 ";
 
 }  // namespace
 
 ToolTipText toolTipText(const std::vector<platform::StatusFigure>& figures) {
-  ToolTipText text{name, {}};
+  ToolTipText text{itemName, {}};
   bool first = true;
   for (const platform::StatusFigure& figure : figures) {
     const std::string shown = figureText(figure);

@@ -19,10 +19,15 @@ struct StatusFigure {
   // What the figure is made of, in a line of its own for a tool tip; empty
   // when there is nothing to tell beyond the title and text.
   std::string detail;
+  // The widest text the figure takes ("100%"), so a label can keep its room
+  // whatever the figure reads; empty when it has no such bound.
+  std::string widest;
+  // The figure in words for a screen reader ("processor 53 percent").
+  std::string spoken;
   bool operator==(const StatusFigure& other) const {
     const bool sameFraction = fraction == other.fraction || (std::isnan(fraction) && std::isnan(other.fraction));
     return title == other.title && text == other.text && sameFraction && color == other.color && shown == other.shown &&
-           detail == other.detail;
+           detail == other.detail && widest == other.widest && spoken == other.spoken;
   }
 };
 

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "display/FigureDetails.h"
 #include "tests/fakes/FakeBundle.h"
 #include "tests/fakes/FakeUserDefaults.h"
 
@@ -55,14 +57,21 @@ TEST_F(FigureRecordsTest, TellEachFigureAsTheViewDrawsItWithItsShareAsANumber) {
   EXPECT_EQ(last()[0].fraction, 0.5349f);
   EXPECT_EQ(last()[0].color, Color::Label);
   EXPECT_EQ(last()[0].detail, "CPU 53% of 8 CPUs");
+  EXPECT_EQ(last()[0].spoken, "processor 53 percent");
+  EXPECT_EQ(last()[0].widest, "100%");
   EXPECT_EQ(seenValueLabel.back(), "53%") << "records made before the view changed";
   store.memoryUsage.setValue(0.78f);
   EXPECT_EQ(last()[1].detail, "Memory 78% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available");
+  EXPECT_EQ(last()[1].spoken, "memory 78 percent");
   // No figure: no share, and the text the view shows for it.
   store.diskUsage.setValue(std::nanf(""));
   EXPECT_EQ(last()[2].text, "--");
   EXPECT_TRUE(std::isnan(last()[2].fraction));
   EXPECT_EQ(last()[2].detail, "Disk -- of home used");
+  EXPECT_EQ(last()[2].spoken, "disk unknown");
+  store.diskUsage.setValue(1.0f);
+  EXPECT_EQ(last()[2].spoken, "disk 100 percent");
+  EXPECT_EQ(last()[2].text, last()[2].widest);
 }
 
 TEST_F(FigureRecordsTest, FollowTheSwitchesAndTheColours) {
@@ -78,6 +87,15 @@ TEST_F(FigureRecordsTest, FollowTheSwitchesAndTheColours) {
   const std::size_t count = published.size();
   store.cpuUsage.setValue(store.cpuUsage.value());
   EXPECT_EQ(published.size(), count + 1);
+}
+
+// Only a whole percentage is read out as one; any other text claims nothing.
+TEST(SpokenFigure, ReadsAWholePercentageAndNothingElse) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0%", "disk 0 percent"}, {"100%", "disk 100 percent"}, {"--", "disk unknown"},
+      {"", "disk unknown"},     {"%", "disk unknown"},        {"5.5%", "disk unknown"},
+  };
+  for (const auto& [text, words] : cases) EXPECT_EQ(spokenFigure("disk", text), words) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -12,6 +13,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/tray/CharacterCount.h"
 #include "tests/tray/PanelSession.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayHost.h"
@@ -26,7 +28,11 @@ using Sizes = std::vector<std::pair<int, int>>;
 const Sizes threeWidgets{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
 const Sizes twoWidgets{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}};
 const Sizes squares{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
-const std::regex threeFigures(R"(CPU (\d+)% · MEM (\d+)% · DISK (\d+)%)");
+// The label pads each figure with figure spaces to its widest, "100%".
+const std::string padding = "(?:\u2007)*";
+const std::regex threeFigures("CPU " + padding + "(\\d+)% · MEM " + padding + "(\\d+)% · DISK " + padding + "(\\d+)%");
+const std::regex twoFigures("CPU " + padding + "\\d+% · DISK " + padding + "\\d+%");
+const std::regex spokenFigures(R"(Velmora: processor (\d+) percent, memory (\d+) percent, disk (\d+) percent)");
 const std::regex toolTipTitle(R"(Velmora: CPU \d+% · MEM \d+% · DISK \d+%)");
 const std::regex toolTipBody(
     "CPU \\d+% of (\\d+) CPUs?\n"
@@ -201,9 +207,8 @@ TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
   click("Memory");
   EXPECT_TRUE(showsSizes(twoWidgets));
   EXPECT_TRUE(host->pumpUntil([&] { return toggleState("Memory") == 0; }));
-  EXPECT_TRUE(host->pumpUntil([&] {
-    return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), std::regex(R"(CPU \d+% · DISK \d+%)"));
-  }));
+  EXPECT_TRUE(
+      host->pumpUntil([&] { return std::regex_match(host->stringProperty(service, "XAyatanaLabel"), twoFigures); }));
   quit();
 
   startVelmoraWithItsMenu();
@@ -242,9 +247,57 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   startVelmoraWithItsMenu();
   for (const char* label : {"CPU", "Memory", "Disk"}) click(label);
   EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
-  EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel").empty(); }));
+  // The label keeps the name: hosts that draw only the label keep an item to click.
+  EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel") == "Velmora"; }));
+  EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");
   click("Disk");
   EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+}
+
+TEST_F(VelmoraTray, TheLabelKeepsTheWidthOfItsGuideAndTheFiguresAreToldInWords) {
+  startVelmoraWithItsMenu();
+  const std::string guide = "CPU 100% · MEM 100% · DISK 100%";
+  // Figures move with the machine's load: compare a label and words read
+  // while the label stayed the same.
+  std::string seen;
+  std::string words;
+  const bool agree = host->pumpUntil([&] {
+    const std::string before = host->stringProperty(service, "XAyatanaLabel");
+    const auto all = host->stringProperties(service);
+    seen = host->stringProperty(service, "XAyatanaLabel");
+    words = all.contains("IconAccessibleDesc") ? all.at("IconAccessibleDesc") : "<missing>";
+    std::smatch figures;
+    std::smatch spoken;
+    if (seen != before || !std::regex_match(seen, figures, threeFigures) ||
+        !std::regex_match(words, spoken, spokenFigures))
+      return false;
+    for (int i = 1; i <= 3; ++i)
+      if (figures[i] != spoken[i]) return false;
+    return all.contains("AttentionAccessibleDesc") && all.at("AttentionAccessibleDesc") == words &&
+           all.contains("XAyatanaLabelGuide") && all.at("XAyatanaLabelGuide") == guide;
+  });
+  EXPECT_TRUE(agree) << seen << "\n" << words;
+  EXPECT_EQ(characterCount(seen), characterCount(guide)) << seen;
+  click("Memory");
+  EXPECT_TRUE(host->pumpUntil([&] {
+    return host->stringProperty(service, "XAyatanaLabelGuide") == "CPU 100% · DISK 100%" &&
+           host->stringProperty(service, "IconAccessibleDesc").find("memory") == std::string::npos;
+  }));
+}
+
+// A settings file can hide every figure before the program starts: the item
+// still has its icon, a label to click and words for a screen reader.
+TEST_F(VelmoraTray, EveryFigureHiddenInTheSettingsLeavesTheNameToShow) {
+  std::filesystem::create_directories(home.configHome());
+  std::ofstream(home.configHome() / "org.velmora.Velmora.conf")
+      << "cpuStatus=false\nmemoryStatus=false\ndiskStatus=false\n";
+  startVelmoraWithItsMenu();
+  ASSERT_TRUE(registered()) << watcher->standardOutput();
+  EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
+  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
+  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabelGuide"), "Velmora");
+  EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");
+  for (const char* label : {"CPU", "Memory", "Disk"}) EXPECT_EQ(toggleState(label), 0) << label;
 }
 
 // The tray composes its pictures from glyphs drawn when it was built: once it

@@ -162,6 +162,11 @@ int TrayHost::countSignal(sd_bus_message* signal, void* userdata, sd_bus_error*)
     if (readItemNames(signal, true, update.updated) >= 0 && readItemNames(signal, false, update.removed) >= 0)
       self->lastItemsUpdate_ = std::move(update);
   }
+  const char* label = nullptr;
+  const char* guide = nullptr;
+  if (member == "XAyatanaNewLabel" && sd_bus_message_read(signal, "ss", &label, &guide) >= 0)
+    self->lastNewLabel_ = {label, guide};
+  return 0;
   return 0;
 }
 
@@ -242,6 +247,26 @@ std::string TrayHost::stringProperty(const std::string& service, const std::stri
   const char* s = nullptr;
   if (sd_bus_message_read(reply.get(), "v", contents.c_str(), &s) < 0) return "<error>";
   return s;
+}
+
+std::map<std::string, std::string> TrayHost::stringProperties(const std::string& service) {
+  std::map<std::string, std::string> properties;
+  BusMessage reply = call(service, itemPath, "org.freedesktop.DBus.Properties", "GetAll",
+                          [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", itemInterface); });
+  sd_bus_message* m = reply.get();
+  if (!m || sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return properties;
+  while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+    const char* name = nullptr;
+    const char* contents = nullptr;
+    if (sd_bus_message_read(m, "s", &name) < 0 || sd_bus_message_peek_type(m, nullptr, &contents) < 0) break;
+    const char* value = nullptr;
+    const std::string type = contents;
+    const bool text = type == "s" || type == "o";
+    if (text ? sd_bus_message_read(m, "v", type.c_str(), &value) < 0 : sd_bus_message_skip(m, "v") < 0) break;
+    if (text) properties[name] = value;
+    if (sd_bus_message_exit_container(m) < 0) break;
+  }
+  return properties;
 }
 
 bool TrayHost::boolProperty(const std::string& service, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -62,6 +63,8 @@ class TrayHost {
   bool nameHasOwner(const std::string& name);
 
   std::string stringProperty(const std::string& service, const std::string& name);
+  // The item's string and object path properties as one GetAll answers them, by name.
+  std::map<std::string, std::string> stringProperties(const std::string& service);
   bool boolProperty(const std::string& service, const std::string& name);
   std::vector<tray::Pixmap> iconPixmaps(const std::string& service);
   ToolTip toolTip(const std::string& service);
@@ -91,6 +94,8 @@ class TrayHost {
   bool setColorScheme(std::uint32_t scheme);
   // The last ItemsPropertiesUpdated any menu sent.
   const ItemsUpdate& lastItemsUpdate() const { return lastItemsUpdate_; }
+  // The label and guide the last XAyatanaNewLabel carried, read as its (ss).
+  const std::pair<std::string, std::string>& lastNewLabel() const { return lastNewLabel_; }
 
   // Signals from any item or menu, by member name, counted since the host started.
   int signalCount(const std::string& member) const;
@@ -112,6 +117,7 @@ class TrayHost {
   linux_platform::BusConnection bus_;
   std::map<std::string, int> signals_;
   ItemsUpdate lastItemsUpdate_;
+  std::pair<std::string, std::string> lastNewLabel_;
 };
 
 }  // namespace velmora::testing

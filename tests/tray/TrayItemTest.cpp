@@ -2,7 +2,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <regex>
+#include <string>
+#include <utility>
 
 #include "platform/tray/TrayHostProbe.h"
 #include "tests/tray/BusMonitor.h"
@@ -18,6 +22,9 @@ using Sizes = std::vector<std::pair<int, int>>;
 
 const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
 const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
+// The model's figures as the label shows them, each padded to "100%".
+constexpr const char* threeFigures = "CPU \u200712% \u00b7 MEM \u200764% \u00b7 DISK \u200793%";
+constexpr const char* threeGuide = "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%";
 // One line a widget, each with its details; a hidden widget's line says so.
 const std::regex toolTipBody(
     "CPU 12% of \\d+ CPUs?( \\(hidden\\))?\n"
@@ -108,10 +115,17 @@ TEST_F(TrayItem, PropertiesDescribeVelmorasItem) {
       {"Status", "Active"},
       {"IconName", ""},
       {"Menu", "/MenuBar"},
-      {"XAyatanaLabel", "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%"},
-      {"XAyatanaLabelGuide", "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%"},
+      {"XAyatanaLabel", threeFigures},
+      {"XAyatanaLabelGuide", threeGuide},
+      {"IconAccessibleDesc", "Velmora: processor 12 percent, memory 64 percent, disk 93 percent"},
+      {"AttentionAccessibleDesc", "Velmora: processor 12 percent, memory 64 percent, disk 93 percent"},
   };
-  for (const auto& [name, value] : expected) EXPECT_EQ(host->stringProperty(service, name), value) << name;
+  // Hosts read them one by one or all at once.
+  const std::map<std::string, std::string> all = host->stringProperties(service);
+  for (const auto& [name, value] : expected) {
+    EXPECT_EQ(host->stringProperty(service, name), value) << name;
+    EXPECT_EQ(all.contains(name) ? all.at(name) : "<missing>", value) << name;
+  }
   EXPECT_TRUE(host->boolProperty(service, "ItemIsMenu"));
   const ToolTip tip = host->toolTip(service);
   EXPECT_EQ(tip.title, "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%");
@@ -191,10 +205,57 @@ TEST_F(TrayItem, PixmapsFollowTheShownWidgets) {
   click("CPU");
   click("Disk");
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{22, 22}, {44, 44}}));
-  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "");
+  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
   click("Disk");
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
-  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK 93%");
+  EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK \u200793%");
+}
+
+// Hosts that draw the label (mate-panel, GNOME's AppIndicator extension) hear
+// of a new one with its guide, and re-read the icon's description on NewIcon.
+TEST_F(TrayItem, TheLabelItsGuideAndTheIconsDescriptionFollowTheFigures) {
+  makeTray();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* label;
+    const char* guide;
+    const char* spoken;
+  };
+  const Step steps[] = {
+      {"a new figure", [&] { model->setFigure(0, "5%", 0.05f); },
+       "CPU \u2007\u20075% \u00b7 MEM \u200764% \u00b7 DISK \u200793%", threeGuide,
+       "Velmora: processor 5 percent, memory 64 percent, disk 93 percent"},
+      {"a figure at its widest", [&] { model->setFigure(1, "100%", 1.0f); },
+       "CPU \u2007\u20075% \u00b7 MEM 100% \u00b7 DISK \u200793%", threeGuide,
+       "Velmora: processor 5 percent, memory 100 percent, disk 93 percent"},
+      {"no reading", [&] { model->setFigure(2, "--", NAN); },
+       "CPU \u2007\u20075% \u00b7 MEM 100% \u00b7 DISK \u2007\u2007--", threeGuide,
+       "Velmora: processor 5 percent, memory 100 percent, disk unknown"},
+      {"a figure hidden", [&] { click("Memory"); }, "CPU \u2007\u20075% \u00b7 DISK \u2007\u2007--",
+       "CPU 100% \u00b7 DISK 100%", "Velmora: processor 5 percent, disk unknown"},
+      {"every figure hidden",
+       [&] {
+         click("CPU");
+         click("Disk");
+       },
+       "Velmora", "Velmora", "Velmora: no figure shown"},
+      {"one shown again", [&] { click("Disk"); }, "DISK \u2007\u2007--", "DISK 100%", "Velmora: disk unknown"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int icons = host->signalCount("NewIcon");
+    const int labels = host->signalCount("XAyatanaNewLabel");
+    step.change();
+    settle();
+    EXPECT_GT(host->signalCount("NewIcon"), icons);
+    EXPECT_GT(host->signalCount("XAyatanaNewLabel"), labels);
+    EXPECT_EQ(host->lastNewLabel(), (std::pair<std::string, std::string>{step.label, step.guide}));
+    EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), step.label);
+    EXPECT_EQ(host->stringProperty(service, "XAyatanaLabelGuide"), step.guide);
+    for (const char* name : {"IconAccessibleDesc", "AttentionAccessibleDesc"})
+      EXPECT_EQ(host->stringProperty(service, name), step.spoken) << name;
+  }
 }
 
 TEST_F(TrayItem, PanelsThatFitItemsIntoSquaresGetTheGauge) {
@@ -212,7 +273,7 @@ TEST_F(TrayItem, PanelsThatFitItemsIntoSquaresGetTheGauge) {
     makeTray();
     EXPECT_EQ(sizesOf(host->iconPixmaps(service)), c.wide ? wideSizes : squareSizes);
     // The label keeps the short text for hosts that draw it beside the icon.
-    EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%");
+    EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), threeFigures);
     dropTray();
   }
 }

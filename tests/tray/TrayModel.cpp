@@ -80,12 +80,14 @@ void TrayModel::setFigure(std::size_t widget, const std::string& text, float fra
 
 void TrayModel::publish() {
   std::string (*const details[])(const std::string&, const MachineReadings&) = {cpuDetail, memoryDetail, diskDetail};
+  const char* const spoken[] = {"processor", "memory", "disk"};
   std::vector<platform::StatusFigure> figures;
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     const Widget& widget = widgets[i];
     figures.push_back({widget.title->stringValue(), widget.value->stringValue(), widget.fraction,
                        widget.value->textColor(), !widget.container->isHidden(),
-                       details[i](widget.value->stringValue(), readings)});
+                       details[i](widget.value->stringValue(), readings), "100%",
+                       spokenFigure(spoken[i], widget.value->stringValue())});
   }
   item->setFigures(std::move(figures));
 }

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/tray/Canvas.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/tray/StatusText.h"
 #include "platform/tray/ToolTipText.h"
+#include "tests/tray/CharacterCount.h"
 #include "tests/tray/Legibility.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayModel.h"
@@ -65,22 +67,34 @@ TEST(TrayPixmap, IsStraightAlphaInNetworkByteOrder) {
   }
 }
 
-TEST(TrayText, JoinsTheShownWidgetsFigures) {
+TEST(TrayText, JoinsTheShownFiguresAtTheirWidestWidth) {
   struct Case {
     bool hidden[3];
     const char* values[3];
     const char* text;
     const char* guide;
+    const char* spoken;
   };
+  // Figure spaces pad each figure to "100%".
   const Case cases[] = {
       {{false, false, false},
        {"12%", "64%", "93%"},
-       "CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
-       "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%"},
-      {{false, true, false}, {"7%", "64%", "100%"}, "CPU 7% \u00b7 DISK 100%", "CPU 100% \u00b7 DISK 100%"},
-      {{true, true, false}, {"1%", "2%", "--"}, "DISK --", "DISK --"},
-      {{true, true, true}, {"1%", "2%", "3%"}, "", ""},
-      {{false, false, false}, {"", "5%", ""}, "CPU \u00b7 MEM 5% \u00b7 DISK", "CPU \u00b7 MEM 100% \u00b7 DISK"},
+       "CPU \u200712% \u00b7 MEM \u200764% \u00b7 DISK \u200793%",
+       "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%",
+       "Velmora: processor 12 percent, memory 64 percent, disk 93 percent"},
+      {{false, true, false},
+       {"7%", "64%", "100%"},
+       "CPU \u2007\u20077% \u00b7 DISK 100%",
+       "CPU 100% \u00b7 DISK 100%",
+       "Velmora: processor 7 percent, disk 100 percent"},
+      {{true, true, false}, {"1%", "2%", "--"}, "DISK \u2007\u2007--", "DISK 100%", "Velmora: disk unknown"},
+      // Nothing shown: the name stays for the host to show and click.
+      {{true, true, true}, {"1%", "2%", "3%"}, "Velmora", "Velmora", "Velmora: no figure shown"},
+      {{false, false, false},
+       {"", "5%", ""},
+       "CPU \u00b7 MEM \u2007\u20075% \u00b7 DISK",
+       "CPU \u00b7 MEM 100% \u00b7 DISK",
+       "Velmora: processor unknown, memory 5 percent, disk unknown"},
   };
   for (const Case& c : cases) {
     TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
@@ -89,10 +103,41 @@ TEST(TrayText, JoinsTheShownWidgetsFigures) {
       model.widgets[i].value->setStringValue(c.values[i]);
     }
     model.publish();
-    const std::string text = tray::statusText(model.item->figures());
-    EXPECT_EQ(text, c.text);
-    EXPECT_EQ(tray::statusTextGuide(text), c.guide);
+    const auto& figures = model.item->figures();
+    EXPECT_EQ(tray::statusText(figures), c.text);
+    EXPECT_EQ(tray::statusTextGuide(figures), c.guide);
+    EXPECT_EQ(tray::spokenStatus(figures), c.spoken);
   }
+}
+
+// Hosts size the label by its guide: for every set of shown figures, every
+// figure from 0 to 100 (and none) gives a label as long as the one guide.
+TEST(TrayText, KeepsOneWidthWhateverTheFiguresRead) {
+  TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
+  for (int shown = 1; shown < 8; ++shown) {
+    for (int i = 0; i < 3; ++i) model.widgets[i].container->setHidden((shown & (1 << i)) == 0);
+    model.publish();
+    const std::string guide = tray::statusTextGuide(model.item->figures());
+    for (int percent = -1; percent <= 100; ++percent) {
+      const int values[3] = {percent, (percent * 37) % 101, 100 - percent};
+      for (int i = 0; i < 3; ++i)
+        model.widgets[i].value->setStringValue(percent < 0 ? "--" : std::to_string(values[i]) + "%");
+      model.publish();
+      const std::string label = tray::statusText(model.item->figures());
+      ASSERT_EQ(characterCount(label), characterCount(guide)) << label << " against " << guide;
+      ASSERT_EQ(tray::statusTextGuide(model.item->figures()), guide) << label;
+    }
+  }
+}
+
+// A figure that tells no widest form nor words is given the room of its text
+// and read as it shows: the tray knows no figure by its title.
+TEST(TrayText, AFigureWithoutWidestFormOrWordsIsTakenAsItShows) {
+  std::vector<platform::StatusFigure> figures(1);
+  figures[0] = {"SWAP", "93%", 0.93f, Color::Label, true, "", "", ""};
+  EXPECT_EQ(tray::statusText(figures), "SWAP 93%");
+  EXPECT_EQ(tray::statusTextGuide(figures), "SWAP 93%");
+  EXPECT_EQ(tray::spokenStatus(figures), "Velmora: SWAP 93%");
 }
 
 TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
@@ -152,8 +197,8 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
   // A figure with nothing more to tell is told as it shows; the tray knows no
   // figure by its title.
   std::vector<platform::StatusFigure> figures(2);
-  figures[0] = {"SWAP", "93%", 0.93f, Color::Label, true, ""};
-  figures[1] = {"CPU", "12%", 0.12f, Color::Label, false, ""};
+  figures[0] = {"SWAP", "93%", 0.93f, Color::Label, true, "", "", ""};
+  figures[1] = {"CPU", "12%", 0.12f, Color::Label, false, "", "", ""};
   EXPECT_EQ(tray::toolTipText(figures), (tray::ToolTipText{"Velmora: SWAP 93%", "SWAP 93%\nCPU 12% (hidden)"}));
 }
 

@@ -24,14 +24,14 @@ std::string cpuDetail(const std::string& text, const MachineReadings& readings) 
 }
 
 std::string memoryDetail(const std::string& text, const MachineReadings& readings) {
-  // Velmora counts all but the inactive pages as used, free memory too; `free`
-  // counts what the kernel could hand out, which reads much lower.
-  std::string line = "Memory " + text + " used, all but inactive pages";
+  // The figure counts all but the inactive file pages as used, free memory too;
+  // what programs can still get (`free`'s available) is told apart in other words.
+  std::string line = "Memory " + text + " used, counting free pages, not idle file cache";
   const auto& available = readings.memoryAvailable;
   const auto& total = readings.memoryTotal;
   if (available && total && *available <= *total)
     line += separator + gibibytes(static_cast<double>(*available)) + " of " + gibibytes(static_cast<double>(*total)) +
-            " available";
+            " left for programs";
   return line;
 }
 
@@ -41,7 +41,7 @@ std::string diskDetail(const std::string& text, const MachineReadings& readings)
   const auto& free = readings.diskFree;
   if (size && free && *free >= 0 && *size >= *free)
     line += separator + gibibytes(static_cast<double>(*size - *free)) + " of " + gibibytes(static_cast<double>(*size)) +
-            ", blocks reserved for root count as used";
+            ", counting reserved blocks";
   return line;
 }
 

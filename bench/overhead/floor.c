@@ -3,7 +3,7 @@
  * it beside Velmora as the floor any such monitor pays.
  *
  * CPU: busy share of the summary "cpu" line of /proc/stat since the last second.
- * Memory: (MemTotal - Inactive) / MemTotal from /proc/meminfo.
+ * Memory: (MemTotal - Inactive(file)) / MemTotal from /proc/meminfo.
  * Disk: (blocks - blocks available) / blocks of statvfs on $HOME. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -46,7 +46,7 @@ static unsigned long long meminfoField(const char* name) {
 static int memoryPercent(int fd) {
   if (readStart(fd) != 0) return -1;
   unsigned long long total = meminfoField("MemTotal:");
-  unsigned long long inactive = meminfoField("\nInactive:");
+  unsigned long long inactive = meminfoField("\nInactive(file):");
   return total ? (int)(100 * (total - inactive) / total) : -1;
 }
 

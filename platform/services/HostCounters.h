@@ -37,9 +37,11 @@ class HostCounters {
   virtual HostResult cpuTicks(std::vector<std::uint64_t>& ticks) = 0;
   // MemTotal of /proc/meminfo, in kB; EOVERFLOW when its bytes do not fit 64 bits.
   virtual HostResult memTotal(std::uint64_t& kilobytes) = 0;
-  // Inactive of /proc/meminfo, in kB, and from the same reading MemAvailable,
-  // the kernel's estimate of what it could hand out without swapping (what
-  // `free` calls available): nothing when the kernel does not list it.
+  // The inactive file-backed pages, which the kernel can drop to make room
+  // (Inactive(file) of /proc/meminfo), in kB; ENODATA when the kernel does not
+  // list them. From the same reading MemAvailable, the kernel's estimate of what
+  // it could hand out without swapping (what `free` calls available): nothing
+  // when the kernel does not list it.
   virtual HostResult memInactive(std::uint64_t& kilobytes, std::optional<std::uint64_t>& availableKilobytes) = 0;
   // The platform's text for a failed call's result code (strerror).
   virtual const char* errorText(HostResult code) = 0;

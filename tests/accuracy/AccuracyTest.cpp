@@ -150,7 +150,7 @@ Meminfo readMeminfo() {
     double kilobytes = 0;
     in >> kilobytes;
     if (name == "MemTotal:") info.total = kilobytes;
-    if (name == "Inactive:") info.inactive = kilobytes;
+    if (name == "Inactive(file):") info.inactive = kilobytes;
     in.ignore(64, '\n');
   }
   return info;

@@ -217,8 +217,7 @@ TEST(AppLaunch, TheItemHoldsTheFiguresRecordsFromTheSamplers) {
   EXPECT_EQ(figures[0].text, "50%");
   EXPECT_EQ(figures[0].detail, "CPU 50% of 4 CPUs");
   EXPECT_FLOAT_EQ(figures[2].fraction, 0.75f);
-  EXPECT_EQ(figures[2].detail,
-            "Disk 75% of home used \u00b7 6.0 GiB of 8.0 GiB, blocks reserved for root count as used");
+  EXPECT_EQ(figures[2].detail, "Disk 75% of home used \u00b7 6.0 GiB of 8.0 GiB, counting reserved blocks");
   EXPECT_GT(changes, 0);
   world.pick("Disk");
   EXPECT_FALSE(world.item().figures()[2].shown);

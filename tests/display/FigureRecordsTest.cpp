@@ -61,7 +61,8 @@ TEST_F(FigureRecordsTest, TellEachFigureAsTheViewDrawsItWithItsShareAsANumber) {
   EXPECT_EQ(last()[0].widest, "100%");
   EXPECT_EQ(seenValueLabel.back(), "53%") << "records made before the view changed";
   store.memoryUsage.setValue(0.78f);
-  EXPECT_EQ(last()[1].detail, "Memory 78% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available");
+  EXPECT_EQ(last()[1].detail,
+            "Memory 78% used, counting free pages, not idle file cache \u00b7 6.5 GiB of 16.0 GiB left for programs");
   EXPECT_EQ(last()[1].spoken, "memory 78 percent");
   // No figure: no share, and the text the view shows for it.
   store.diskUsage.setValue(std::nanf(""));

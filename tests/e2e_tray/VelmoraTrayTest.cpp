@@ -36,8 +36,9 @@ const std::regex spokenFigures(R"(Velmora: processor (\d+) percent, memory (\d+)
 const std::regex toolTipTitle(R"(Velmora: CPU \d+% · MEM \d+% · DISK \d+%)");
 const std::regex toolTipBody(
     "CPU \\d+% of (\\d+) CPUs?\n"
-    "Memory \\d+% used, all but inactive pages · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB available\n"
-    "Disk \\d+% of home used · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB, blocks reserved for root count as used");
+    "Memory \\d+% used, counting free pages, not idle file cache · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB left for "
+    "programs\n"
+    "Disk \\d+% of home used · (\\d+\\.\\d) GiB of (\\d+\\.\\d) GiB, counting reserved blocks");
 
 // A meminfo field in GiB.
 double meminfoGib(const std::string& field) {
@@ -144,7 +145,7 @@ TEST_F(VelmoraTray, TheToolTipTellsWhatEachFigureIsMadeOf) {
   EXPECT_TRUE(host->pumpUntil([&] {
     tip = host->toolTip(service);
     return tip.title.find("MEM") == std::string::npos &&
-           tip.description.find("GiB available (hidden)") != std::string::npos;
+           tip.description.find("GiB left for programs (hidden)") != std::string::npos;
   })) << tip.title
       << "\n"
       << tip.description;

@@ -1,6 +1,7 @@
 // Counters no kernel produces, fed through the real /proc readers into the real
 // samplers: each gives no figure ("--") or one from 0 to 100 %, never a crash,
-// while the figures of real counters stay exactly what the formulas give.
+// while the figures of real counters stay exactly what the formulas give, and
+// counters an old kernel lacks give no figure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,18 +99,31 @@ TEST_P(ImpossibleMemoryCountersTest, GiveNoFigureOrOneWithinAHundredPercent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, ImpossibleMemoryCountersTest,
-    ::testing::Values(MemoryCase{"RealCounters", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n", "88%", {}},
-                      MemoryCase{"AllInactive", "MemTotal: 4194304 kB\nInactive: 4194304 kB\n", "0%", {}},
-                      MemoryCase{"InactiveAboveMemTotal", "MemTotal: 1048576 kB\nInactive: 3145728 kB\n", "--", {}},
+    ::testing::Values(MemoryCase{"RealCounters", "MemTotal: 8388608 kB\nInactive(file): 1048576 kB\n", "88%", {}},
+                      // 16 GiB with 3.8 GiB inactive, 2.1 GiB of it programs' fresh
+                      // memory: that part counts as used (76% if it did not).
+                      MemoryCase{"InactiveMostlyAnonymous",
+                                 "MemTotal: 16777216 kB\nInactive: 4026532 kB\nInactive(anon): 2181040 kB\n"
+                                 "Inactive(file): 1845492 kB\n",
+                                 "89%",
+                                 {}},
+                      // No reading: the store keeps its starting value, the error is said.
+                      MemoryCase{"KernelWithOneInactiveList",
+                                 "MemTotal: 8388608 kB\nActive: 1048576 kB\nInactive: 1048576 kB\n",
+                                 "0%",
+                                 {"Error with host_statistics64(): No data available"}},
+                      MemoryCase{"AllInactive", "MemTotal: 4194304 kB\nInactive(file): 4194304 kB\n", "0%", {}},
+                      MemoryCase{
+                          "InactiveAboveMemTotal", "MemTotal: 1048576 kB\nInactive(file): 3145728 kB\n", "--", {}},
                       MemoryCase{"InactiveBytesBeyondSixtyFourBits",
-                                 "MemTotal: 8388608 kB\nInactive: 18014398509481984 kB\n",
+                                 "MemTotal: 8388608 kB\nInactive(file): 18014398509481984 kB\n",
                                  "--",
                                  {}},
                       MemoryCase{"MemTotalBytesBeyondSixtyFourBits",
-                                 "MemTotal: 18014398509481984 kB\nInactive: 1048576 kB\n",
+                                 "MemTotal: 18014398509481984 kB\nInactive(file): 1048576 kB\n",
                                  "--",
                                  {"Error with host_info(): Value too large for defined data type"}},
-                      MemoryCase{"NoMemory", "MemTotal: 0 kB\nInactive: 0 kB\n", "--", {}}),
+                      MemoryCase{"NoMemory", "MemTotal: 0 kB\nInactive(file): 0 kB\n", "--", {}}),
     testing::caseName);
 
 }  // namespace

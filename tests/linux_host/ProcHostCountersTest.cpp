@@ -182,7 +182,7 @@ TEST(ProcHostCountersTest, AFileThatAppearsLaterIsRead) {
   std::uint64_t kilobytes = 0;
   std::optional<std::uint64_t> available;
   EXPECT_EQ(counters.memInactive(kilobytes, available), ENOENT);
-  proc.write("meminfo", "MemTotal: 1000 kB\nInactive: 400 kB\n");
+  proc.write("meminfo", "MemTotal: 1000 kB\nInactive(file): 400 kB\n");
   EXPECT_EQ(counters.memInactive(kilobytes, available), platform::hostSuccess);
   EXPECT_EQ(kilobytes, 400u);
 }
@@ -191,13 +191,13 @@ const char* const meminfo =
     "MemTotal:        8388608 kB\n"
     "MemFree:         1000000 kB\n"
     "Active:          2000000 kB\n"
-    "Inactive(anon):    11111 kB\n"
+    "Inactive(anon):  1026354 kB\n"
     "Inactive:        1048576 kB\n"
     "Inactive(file):    22222 kB\n"
     "MemAvailable:    3145728 kB\n"
     "HugePages_Total:       0\n";
 
-TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactiveMemory) {
+TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactiveFilePages) {
   testing::ProcFixture proc;
   proc.write("meminfo", meminfo);
   ProcHostCounters counters(proc.root());
@@ -207,7 +207,8 @@ TEST(ProcHostCountersTest, ReadsTheMemorySizeAndTheInactiveMemory) {
   std::optional<std::uint64_t> available;
   ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
   EXPECT_EQ(total, 8388608u);
-  EXPECT_EQ(inactive, 1048576u);
+  // Not the whole inactive list: its anonymous part is memory programs hold.
+  EXPECT_EQ(inactive, 22222u);
 }
 
 TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsItFromTheSameReading) {
@@ -219,7 +220,7 @@ TEST(ProcHostCountersTest, ReadsTheAvailableMemoryAsFreeReportsItFromTheSameRead
   ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
   EXPECT_EQ(available, 3145728u);
   // Kernels before 3.14 have no such line: the inactive memory still counts.
-  proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 6 kB\n");
+  proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 9 kB\nInactive(file): 6 kB\n");
   ASSERT_EQ(counters.memInactive(inactive, available), platform::hostSuccess);
   EXPECT_EQ(inactive, 6u);
   EXPECT_EQ(available, std::nullopt);
@@ -257,11 +258,14 @@ TEST_P(MeminfoErrorTest, AMissingFieldIsAnError) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MeminfoErrorTest,
     ::testing::Values(MeminfoErrorCase{"Missing", std::nullopt, ENOENT, ENOENT},
-                      MeminfoErrorCase{"NoInactiveTotal", "MemTotal: 100 kB\nInactive(anon): 4 kB\n", 0, ENODATA},
-                      MeminfoErrorCase{"NoMemTotal", "MemFree: 100 kB\nInactive: 4 kB\n", ENODATA, 0},
-                      MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive:\n", ENODATA, ENODATA},
+                      MeminfoErrorCase{"OnlyTheAnonymousPart", "MemTotal: 100 kB\nInactive(anon): 4 kB\n", 0, ENODATA},
+                      // Kernels before 2.6.28 keep one inactive list, not split by kind.
+                      MeminfoErrorCase{"OnlyTheWholeInactiveList", "MemTotal: 100 kB\nActive: 50 kB\nInactive: 8 kB\n",
+                                       0, ENODATA},
+                      MeminfoErrorCase{"NoMemTotal", "MemFree: 100 kB\nInactive(file): 4 kB\n", ENODATA, 0},
+                      MeminfoErrorCase{"NoNumber", "MemTotal: lots\nInactive(file):\n", ENODATA, ENODATA},
                       MeminfoErrorCase{"MemTotalBytesBeyondSixtyFourBits",
-                                       "MemTotal: 18014398509481984 kB\nInactive: 4 kB\n", EOVERFLOW, 0}),
+                                       "MemTotal: 18014398509481984 kB\nInactive(file): 4 kB\n", EOVERFLOW, 0}),
     testing::caseName);
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The samplers on this machine's own counters, through the real main loop.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -99,19 +102,17 @@ TEST_F(RealMachineTest, CpuShareRisesWhileEveryCpuIsBusy) {
   EXPECT_TRUE(console.lines.empty());
 }
 
-// MemTotal and Inactive in kB, read by a plain parser of the test's own.
-std::pair<double, double> meminfoTotalAndInactive() {
+// A field of /proc/meminfo in kB (0 when it is missing), read by a plain parser
+// of the test's own.
+double meminfoKilobytes(const std::string& field) {
   std::ifstream in("/proc/meminfo");
-  std::string name;
-  double kilobytes = 0, total = 0, inactive = 0;
-  std::string line;
+  std::string line, name;
+  double kilobytes = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
-    fields >> name >> kilobytes;
-    if (name == "MemTotal:") total = kilobytes;
-    if (name == "Inactive:") inactive = kilobytes;
+    if (fields >> name >> kilobytes && name == field + ":") return kilobytes;
   }
-  return {total, inactive};
+  return 0;
 }
 
 TEST_F(RealMachineTest, MemoryShareMatchesMeminfo) {
@@ -119,13 +120,62 @@ TEST_F(RealMachineTest, MemoryShareMatchesMeminfo) {
   // figure with a read taken the moment it is published.
   std::vector<std::pair<float, double>> publishedAndRead;
   store.memoryUsage.subscribe(nullptr, [&](float value, float) {
-    const auto [total, inactive] = meminfoTotalAndInactive();
+    const double total = meminfoKilobytes("MemTotal"), inactive = meminfoKilobytes("Inactive(file)");
     publishedAndRead.emplace_back(value, total > 0 ? (total - inactive) / total : -1);
   });
   MemoryUsage::create(services);
   runUntilPublished(store.memoryUsage, 1);
   ASSERT_EQ(publishedAndRead.size(), 2u);
   for (const auto& [published, read] : publishedAndRead) EXPECT_NEAR(published, read, 0.01);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// Fresh anonymous memory of this process, every page written, kept until destroyed.
+class TouchedMemory {
+ public:
+  explicit TouchedMemory(std::size_t bytes)
+      : bytes_(bytes),
+        pages_(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)),
+        error_(pages_ == MAP_FAILED ? errno : 0) {
+    if (pages_ != MAP_FAILED) std::memset(pages_, 0x5a, bytes_);
+  }
+  ~TouchedMemory() {
+    if (pages_ != MAP_FAILED) munmap(pages_, bytes_);
+  }
+  TouchedMemory(const TouchedMemory&) = delete;
+  TouchedMemory& operator=(const TouchedMemory&) = delete;
+  // Why the memory could not be had, or nothing.
+  const char* failure() const { return error_ ? std::strerror(error_) : nullptr; }
+
+ private:
+  std::size_t bytes_;
+  void* pages_;
+  int error_;
+};
+
+TEST_F(RealMachineTest, MemoryFigureDoesNotFallWhenAProgramTakesMemory) {
+  // A program's fresh pages start on the kernel's inactive anonymous list, yet
+  // they are memory in use: the figure may rise (the kernel drops file pages to
+  // make room) but must not fall by anything near their share. Taken from free
+  // memory where there is enough, so that no dropped file pages make up for a
+  // fall; other programs' file pages come and go meanwhile, so a few tries.
+  const auto sampler = MemoryUsage::create(services);
+  ASSERT_TRUE(readings.memoryTotal);
+  const std::uint64_t total = *readings.memoryTotal;
+  double fall = 1, share = 0;
+  for (int attempt = 0; attempt < 5 && fall >= share / 2; ++attempt) {
+    const auto freeBytes = static_cast<std::uint64_t>(meminfoKilobytes("MemFree") * 1024);
+    const std::uint64_t bytes =
+        std::clamp<std::uint64_t>(freeBytes / 3, 256u << 20, std::max<std::uint64_t>(512u << 20, total / 20));
+    share = static_cast<double>(bytes) / static_cast<double>(total);
+    sampler->read();
+    const double before = store.memoryUsage.value();
+    TouchedMemory touched(bytes);
+    ASSERT_FALSE(touched.failure()) << touched.failure();
+    sampler->read();
+    fall = before - store.memoryUsage.value();
+  }
+  EXPECT_LT(fall, share / 2) << "a fall of " << fall << " taking a share of " << share;
   EXPECT_TRUE(console.lines.empty());
 }
 

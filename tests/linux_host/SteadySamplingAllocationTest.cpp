@@ -45,7 +45,7 @@ long allocationsDuring(Action action) {
 struct SteadySamplingTest : ::testing::Test {
   SteadySamplingTest() {
     proc.write("stat", testing::ProcFixture::statFor(256, 1));
-    proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 1048576 kB\n");
+    proc.write("meminfo", "MemTotal: 8388608 kB\nInactive: 2097152 kB\nInactive(file): 1048576 kB\n");
     proc.write("possible", "0-255\n");
   }
   testing::ProcFixture proc;

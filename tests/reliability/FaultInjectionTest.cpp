@@ -53,13 +53,18 @@ class FixtureProc {
   }
   void writeStatText(const std::string& text) { write("stat", text); }
   void writeMeminfoText(const std::string& text) { write("meminfo", text); }
-  void writeMeminfo(unsigned long long totalKb, unsigned long long inactiveKb) {
+  // Beside the inactive file pages, 1 GiB of inactive anonymous memory, which
+  // counts as used.
+  void writeMeminfo(unsigned long long totalKb, unsigned long long inactiveFileKb) {
+    const unsigned long long inactiveAnonKb = 1048576;
     writeMeminfoText("MemTotal:       " + std::to_string(totalKb) +
                      " kB\nMemFree:         123456 kB\n"
                      "Active:          999999 kB\nInactive:       " +
-                     std::to_string(inactiveKb) +
+                     std::to_string(inactiveAnonKb + inactiveFileKb) +
                      " kB\n"
-                     "Active(anon):    111 kB\nInactive(anon):  222 kB\n");
+                     "Active(anon):    111 kB\nInactive(anon): " +
+                     std::to_string(inactiveAnonKb) +
+                     " kB\nActive(file):    999888 kB\nInactive(file): " + std::to_string(inactiveFileKb) + " kB\n");
   }
 
  private:
@@ -158,10 +163,10 @@ TEST(FaultInjection, ProcessorCountersUnreadableAtStartComeBack) {
   EXPECT_EQ(rig.console.lines.size(), 4u);
 }
 
-TEST(FaultInjection, MemoryFigureHoldsWithoutInactiveAndRecovers) {
+TEST(FaultInjection, MemoryFigureHoldsWithoutInactiveFilePagesAndRecovers) {
   FixtureProc proc;
   proc.writeStat({Cpu{1, 0, 1, 8}});
-  proc.writeMeminfo(8388608, 2097152);  // 8 GiB, 2 GiB inactive
+  proc.writeMeminfo(8388608, 2097152);  // 8 GiB, 2 GiB inactive file pages
   linux_platform::ProcHostCounters host(proc.path());
   fakes::FakeFileSystem fileSystem;
   MonitorRig rig(host, fileSystem);
@@ -171,15 +176,19 @@ TEST(FaultInjection, MemoryFigureHoldsWithoutInactiveAndRecovers) {
   proc.writeMeminfoText("MemTotal:       8388608 kB\nInactive(anon):  222 kB\n");
   rig.tick();
   EXPECT_EQ(rig.memoryText(), "75%");
-  proc.writeMeminfoText("MemTotal:       8388608 kB\nInactive:");
+  // Only the whole list, as before the kernel split it by kind: no stand-in.
+  proc.writeMeminfoText("MemTotal:       8388608 kB\nInactive:       2097152 kB\n");
   rig.tick();
   EXPECT_EQ(rig.memoryText(), "75%");
-  EXPECT_EQ(errorLines(rig.console, "Error with host_statistics64(): No data available"), 2);
+  proc.writeMeminfoText("MemTotal:       8388608 kB\nInactive(file):");
+  rig.tick();
+  EXPECT_EQ(rig.memoryText(), "75%");
+  EXPECT_EQ(errorLines(rig.console, "Error with host_statistics64(): No data available"), 3);
 
   proc.writeMeminfo(8388608, 4194304);
   rig.tick();
   EXPECT_EQ(rig.memoryText(), "50%");
-  EXPECT_EQ(rig.console.lines.size(), 2u);
+  EXPECT_EQ(rig.console.lines.size(), 3u);
 }
 
 TEST(FaultInjection, DiskFigureComesBackWhenTheHomeVolumeCanBeReadAgain) {

@@ -28,8 +28,9 @@ constexpr const char* threeGuide = "CPU 100% \u00b7 MEM 100% \u00b7 DISK 100%";
 // One line a widget, each with its details; a hidden widget's line says so.
 const std::regex toolTipBody(
     "CPU 12% of \\d+ CPUs?( \\(hidden\\))?\n"
-    "Memory 64% used, all but inactive pages \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB available( \\(hidden\\))?\n"
-    "Disk 93% of home used \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB, blocks reserved for root count as used"
+    "Memory 64% used, counting free pages, not idle file cache \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB left for "
+    "programs( \\(hidden\\))?\n"
+    "Disk 93% of home used \u00b7 \\d+\\.\\d GiB of \\d+\\.\\d GiB, counting reserved blocks"
     "( \\(hidden\\))?");
 
 class TrayItem : public TrayFixture {

@@ -164,25 +164,27 @@ TEST(TrayToolTip, NamesEveryFigureWithItsDetails) {
        std::nullopt,
        "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
-       "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available\n"
-       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
+       "Memory 64% used, counting free pages, not idle file cache \u00b7 6.5 GiB of 16.0 GiB left for programs\n"
+       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, counting reserved blocks"},
       {"memory hidden",
        {false, true, false},
        std::nullopt,
        "Velmora: CPU 12% \u00b7 DISK 93%",
        "CPU 12% of 8 CPUs\n"
-       "Memory 64% used, all but inactive pages \u00b7 6.5 GiB of 16.0 GiB available (hidden)\n"
-       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, blocks reserved for root count as used"},
+       "Memory 64% used, counting free pages, not idle file cache \u00b7 6.5 GiB of 16.0 GiB left for programs "
+       "(hidden)\n"
+       "Disk 93% of home used \u00b7 379.8 GiB of 500.0 GiB, counting reserved blocks"},
       {"impossible readings",
        {false, false, false},
        impossible,
        "Velmora: CPU 12% \u00b7 MEM 64% \u00b7 DISK 93%",
-       "CPU 12%\nMemory 64% used, all but inactive pages\nDisk 93% of home used"},
+       "CPU 12%\nMemory 64% used, counting free pages, not idle file cache\nDisk 93% of home used"},
       {"nothing read",
        {true, true, true},
        oneCpu,
        "Velmora",
-       "CPU 12% of 1 CPU (hidden)\nMemory 64% used, all but inactive pages (hidden)\nDisk 93% of home used (hidden)"},
+       "CPU 12% of 1 CPU (hidden)\nMemory 64% used, counting free pages, not idle file cache (hidden)\nDisk 93% of "
+       "home used (hidden)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -137,7 +137,11 @@ platform::HostResult ProcHostCounters::memTotal(std::uint64_t& kilobytes) {
 
 platform::HostResult ProcHostCounters::memInactive(std::uint64_t& kilobytes,
                                                    std::optional<std::uint64_t>& availableKilobytes) {
-  if (const auto result = meminfoField("Inactive", kilobytes); result != platform::hostSuccess) return result;
+  // Only the file pages: a program's fresh memory starts on the inactive
+  // anonymous list, which `Inactive` counts too, so that figure grows as
+  // programs take memory. Kernels before 2.6.28 list no Inactive(file); the
+  // whole Inactive is no stand-in for it, so they give no reading.
+  if (const auto result = meminfoField("Inactive(file)", kilobytes); result != platform::hostSuccess) return result;
   // Kernels before 3.14 have no MemAvailable line.
   std::uint64_t available = 0;
   if (readField("MemAvailable", available) == platform::hostSuccess)

@@ -10,9 +10,12 @@ import hosts
 import measure
 from session import Session, wait_until
 
-SCHEMES = {"dark": 1, "light": 2}
+# A mid-grey panel comes with no preference: the look is left to the program.
+SCHEMES = {"dark": 1, "light": 2, "grey": 0}
 ITEM_PATH = "/StatusNotifierItem"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+# The menu's entries, one a text row, top to bottom.
+MENU_ENTRIES = ["CPU", "Memory", "Disk", "Colors", "Quit Velmora"]
 
 
 class Desktop:

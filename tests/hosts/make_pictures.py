@@ -14,12 +14,10 @@ import sys
 
 import measure
 import png
-from desktop import Desktop
+from desktop import MENU_ENTRIES, Desktop
 from session import wait_until
 
 MARGIN = 12
-# The menu's entries, one a text row, top to bottom.
-MENU_ENTRIES = ["CPU", "Memory", "Disk", "Colors", "Quit Velmora"]
 
 
 def panel_strip(desktop, shot, left_margin):

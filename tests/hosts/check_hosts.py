@@ -112,7 +112,7 @@ def main():
         return 1 if required else SKIPPED
     try:
         HostTest.options, HostTest.desktop = options, desktop
-        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        program = unittest.main(module=HostTest.__module__, argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
         return 0 if program.result.wasSuccessful() else 1
     finally:
         desktop.close()

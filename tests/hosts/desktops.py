@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Velmora in whole desktops, the way check_hosts.py measures it in a panel:
+run by hand, as their packages are large (see README.md here).
+
+Usage: desktops.py DESKTOP APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
+DESKTOP is cinnamon; APPEARANCE dark, light or grey. The checks, and the exit
+status 77 for a desktop that is not installed, are check_hosts.py's.
+"""
+
+import os
+import sys
+
+import check_hosts
+import hosts
+from session import wait_until
+
+SN_WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
+
+
+class Cinnamon(hosts.XHost):
+    """Cinnamon's shell (its own window manager) with one panel at the top
+    holding only its XApp status applet. That applet shows XApp status icons;
+    xapp-sn-watcher, which Cinnamon only recommends, owns the watcher and
+    turns each StatusNotifierItem into one."""
+
+    name = "cinnamon"
+    # A left click asks the item to activate itself; only the right button opens the menu.
+    menu_buttons = (hosts.RIGHT,)
+    panel_height = 32
+    programs = ("Xvfb", "xdotool", "import", "cinnamon", "gsettings")
+    bus_services = ("ca.desrt.dconf",)
+
+    @classmethod
+    def check_installed(cls):
+        super().check_installed()
+        if not os.access(SN_WATCHER, os.X_OK):
+            raise hosts.HostUnavailable("not installed: xapp-sn-watcher")
+
+    def start(self):
+        self._start_x()
+        s = self.session
+        # The panel keeps its theme's colour (mid grey); the preference changes only the item.
+        for key, value in [("panels-enabled", "['1:0:top']"), ("panels-height", f"['1:{self.panel_height}']"),
+                           ("enabled-applets", "['panel1:right:0:xapp-status@cinnamon.org']")]:
+            result = s.run(["gsettings", "set", "org.cinnamon", key, value])
+            if result.returncode != 0:
+                raise hosts.HostUnavailable(f"gsettings could not set {key}: " + result.stderr)
+        # The desktop's name, as its session sets it: the watcher serves only the
+        # desktops its settings list.
+        s.env["XDG_CURRENT_DESKTOP"] = "X-Cinnamon"
+        shell = s.start("cinnamon", ["cinnamon", "--sm-disable"])
+        watcher = s.start("xapp-sn-watcher", [SN_WATCHER])
+        if not wait_until(lambda: s.name_has_owner(hosts.WATCHER) or watcher.poll() is not None, 20) or \
+                watcher.poll() is not None:
+            raise hosts.HostUnavailable("xapp-sn-watcher did not start: " + s.log(watcher))
+        # The shell paints the screen first and its panel later: wait until the
+        # panel's row differs from the screen below it.
+        def panel_drawn():
+            shot = self.shot("panel")
+            return shot.pixel(hosts.SCREEN[0] // 2, 2) != shot.pixel(hosts.SCREEN[0] // 2, hosts.SCREEN[1] // 2)
+        if not wait_until(lambda: shell.poll() is not None or panel_drawn(), 30, interval=0.2) or \
+                shell.poll() is not None:
+            raise hosts.HostUnavailable("cinnamon drew no panel: " + s.log(shell))
+
+
+DESKTOPS = {h.name: h for h in (Cinnamon,)}
+
+if __name__ == "__main__":
+    hosts.HOSTS.update(DESKTOPS)
+    if len(sys.argv) > 1 and sys.argv[1] not in DESKTOPS:
+        sys.exit(f"not a desktop: {sys.argv[1]} (one of {', '.join(DESKTOPS)}; panels are check_hosts.py's)")
+    sys.exit(check_hosts.main())

@@ -86,7 +86,7 @@ class HostTest(unittest.TestCase):
             if len(rows) < len(MENU_ENTRIES):
                 d.keep("menu", self.options.keep)
             self.assertGreaterEqual(len(rows), len(MENU_ENTRIES), f"{button} click: no menu for {entry!r}")
-            d.pick(menu, rows, MENU_ENTRIES.index(entry))
+            d.pick(menu, rows, entry)
             self.assertTrue(wait_until(done, 10, interval=0.2), what + ": " + d.session.log(d.velmora))
         self.assertEqual(d.velmora.returncode, 0, d.session.log(d.velmora))
 

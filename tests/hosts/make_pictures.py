@@ -14,7 +14,7 @@ import sys
 
 import measure
 import png
-from desktop import MENU_ENTRIES, Desktop
+from desktop import Desktop
 from session import wait_until
 
 MARGIN = 12
@@ -33,7 +33,7 @@ def colours_on(desktop):
     if len(rows) < measure.MENU_TEXT_ROWS:
         raise RuntimeError(f"{desktop.host.name} opened no menu")
     before = desktop.host.shot("plain")
-    desktop.pick(menu, rows, MENU_ENTRIES.index("Colors"))
+    desktop.pick(menu, rows, "Colors")
     if not wait_until(lambda: desktop.label() and measure.changed_box(
             before, desktop.host.shot("coloured"), 0, desktop.host.panel_height) is not None, 10, interval=0.2):
         raise RuntimeError("the colours did not come on")

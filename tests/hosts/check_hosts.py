@@ -44,8 +44,10 @@ class HostTest(unittest.TestCase):
         panel, item = d.empty.crop(box.left, box.top, box.right, box.bottom), shot.crop(
             box.left, box.top, box.right, box.bottom)
         digits_ok, digits = measure.readable_digits(panel, item, figures)
+        # The gauge is the icon, the leftmost square: a host may draw the label beside it.
+        icon = min(box.width, box.height)
         gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
-            panel, item, figures)
+            panel.crop(0, 0, icon, box.height), item.crop(0, 0, icon, box.height), figures)
         print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
         if not (digits_ok or gauge_ok):
             d.keep("view", self.options.keep)

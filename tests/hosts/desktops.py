@@ -3,7 +3,7 @@
 run by hand, as their packages are large (see README.md here).
 
 Usage: desktops.py DESKTOP APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
-DESKTOP is cinnamon; APPEARANCE dark, light or grey. The checks, and the exit
+DESKTOP is cinnamon or gnome-shell; APPEARANCE dark, light or grey. The checks, and the exit
 status 77 for a desktop that is not installed, are check_hosts.py's.
 """
 
@@ -12,7 +12,7 @@ import sys
 
 import check_hosts
 import hosts
-from session import wait_until
+from session import session_bus, wait_until
 
 SN_WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
 
@@ -63,7 +63,61 @@ class Cinnamon(hosts.XHost):
             raise hosts.HostUnavailable("cinnamon drew no panel: " + s.log(shell))
 
 
-DESKTOPS = {h.name: h for h in (Cinnamon,)}
+class GnomeShell(hosts.XHost):
+    """GNOME Shell as an X11 window and compositing manager, with Debian's
+    AppIndicator extension, which owns the watcher, switched on."""
+
+    name = "gnome-shell"
+    menu_buttons = (hosts.LEFT, hosts.RIGHT)
+    panel_height = 32
+    programs = ("Xvfb", "xdotool", "import", "gnome-shell", "gsettings")
+    bus_services = ("ca.desrt.dconf",)
+    extension = "ubuntu-appindicators@ubuntu.com"
+
+    @classmethod
+    def check_installed(cls):
+        super().check_installed()
+        if not os.path.isdir(f"/usr/share/gnome-shell/extensions/{cls.extension}"):
+            raise hosts.HostUnavailable("not installed: gnome-shell-extension-appindicator")
+
+    def _start_system_bus(self):
+        """A private bus in the system bus's place. The shell asks it for
+        login1 (and polkit, accounts...) and goes on without them; with no
+        system bus at all it does not start."""
+        s = self.session
+        socket = os.path.join(s.runtime, "system_bus_socket")
+        address = f"unix:path={socket}"
+        config = session_bus.write_config(os.path.join(s.root, "system-bus.conf"), address)
+        bus = s.start("system-bus", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
+        if not wait_until(lambda: os.path.exists(socket), 10):
+            raise hosts.HostUnavailable("the stand-in system bus did not start: " + s.log(bus))
+        s.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
+
+    def start(self):
+        self._start_x()
+        self._start_system_bus()
+        s = self.session
+        s.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+        for schema, key, value in [("org.gnome.shell", "enabled-extensions", f"['{self.extension}']"),
+                                   # No banner over the panel (the screen lock's notice).
+                                   ("org.gnome.desktop.notifications", "show-banners", "false"),
+                                   ("org.gnome.desktop.interface", "color-scheme",
+                                    "'prefer-light'" if self.appearance == "light" else "'prefer-dark'")]:
+            result = s.run(["gsettings", "set", schema, key, value])
+            if result.returncode != 0:
+                raise hosts.HostUnavailable(f"gsettings could not set {key}: " + result.stderr)
+        shell = s.start("gnome-shell", ["gnome-shell", "--x11", "--replace"])
+        self._wait_for_watcher(shell)
+        # The shell starts in its overview; Escape leaves it for the desktop.
+        first = self.shot("overview")
+        def desktop_shown():
+            self.session.run(["xdotool", "key", "Escape"])
+            return self.shot("desktop").rows != first.rows
+        if not wait_until(desktop_shown, 20, interval=1) or shell.poll() is not None:
+            raise hosts.HostUnavailable("gnome-shell did not leave its overview: " + s.log(shell))
+
+
+DESKTOPS = {h.name: h for h in (Cinnamon, GnomeShell)}
 
 if __name__ == "__main__":
     hosts.HOSTS.update(DESKTOPS)

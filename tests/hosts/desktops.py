@@ -3,7 +3,7 @@
 run by hand, as their packages are large (see README.md here).
 
 Usage: desktops.py DESKTOP APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
-DESKTOP is cinnamon or gnome-shell; APPEARANCE dark, light or grey. The checks, and the exit
+DESKTOP is cinnamon, gnome-shell or plasmashell; APPEARANCE dark, light or grey. The checks, and the exit
 status 77 for a desktop that is not installed, are check_hosts.py's.
 """
 
@@ -117,7 +117,66 @@ class GnomeShell(hosts.XHost):
             raise hosts.HostUnavailable("gnome-shell did not leave its overview: " + s.log(shell))
 
 
-DESKTOPS = {h.name: h for h in (Cinnamon, GnomeShell)}
+class Plasma(hosts.XHost):
+    """Plasma's shell under its window manager, with one panel at the top
+    holding only the system tray. Its watcher is a module of kded5."""
+
+    name = "plasmashell"
+    menu_buttons = (hosts.LEFT, hosts.RIGHT)
+    panel_height = 32
+    programs = ("Xvfb", "xdotool", "import", "plasmashell", "kwin_x11", "kded5")
+
+    def start(self):
+        self._start_x()
+        s = self.session
+        s.env.update({"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5",
+                      "QT_QPA_PLATFORM": "xcb"})
+        # The panel's colour is the Plasma theme's: Breeze is light, Breeze Dark dark.
+        if self.appearance != "light":
+            s.write_file("home/.config/plasmarc", "[Theme]\nname=breeze-dark\n")
+            s.write_file("home/.config/kdeglobals", "[General]\nColorScheme=BreezeDark\n")
+        # Containment 1, the panel (location 3: the top edge), holds the tray
+        # (applet 2), whose items live in containment 3; containment 4 is the desktop.
+        s.write_file("home/.config/plasma-org.kde.plasma.desktop-appletsrc", "\n".join([
+            "[Containments][1]", "formfactor=2", "immutability=1", "lastScreen=0", "location=3",
+            "plugin=org.kde.panel", "wallpaperplugin=org.kde.image", "",
+            "[Containments][1][Applets][2]", "immutability=1", "plugin=org.kde.plasma.systemtray", "",
+            "[Containments][1][Applets][2][Configuration]", "SystrayContainmentId=3", "",
+            "[Containments][3]", "formfactor=2", "immutability=1", "lastScreen=0", "location=3",
+            "plugin=org.kde.plasma.private.systemtray", "wallpaperplugin=org.kde.image", "",
+            # None of the tray's own entries: they would move aside for the item.
+            "[Containments][3][General]", "extraItems=", "knownItems=", "",
+            "[Containments][4]", "formfactor=0", "immutability=1", "lastScreen=0", "location=0",
+            "plugin=org.kde.plasma.folder", "wallpaperplugin=org.kde.image", ""]))
+        s.write_file("home/.config/plasmashellrc", "\n".join([
+            "[PlasmaViews][Panel 1]", "floating=0", "", "[PlasmaViews][Panel 1][Defaults]",
+            f"thickness={self.panel_height}", ""]))
+        # kded's keyboard layout item, another the item would push aside.
+        s.write_file("home/.config/kded5rc", "[Module-keyboard]\nautoload=false\n")
+        s.start("kwin_x11", ["kwin_x11", "--replace"])
+        # What the session's start-up runs first: the shell does not load without activities.
+        s.start("kactivitymanagerd", ["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"])
+        s.start("kded5", ["kded5"])
+        shell = s.start("plasmashell", ["plasmashell", "--no-respawn"])
+        self._wait_for_watcher(shell)
+        # The panel comes after the watcher, and its own tray items after the panel:
+        # wait until the panel's row differs from the wallpaper, then for a second's calm.
+        def panel_drawn():
+            shot = self.shot("panel")
+            return shot.pixel(hosts.SCREEN[0] // 2, 2) != shot.pixel(hosts.SCREEN[0] // 2, hosts.SCREEN[1] // 2)
+        if not wait_until(lambda: shell.poll() is not None or panel_drawn(), 30, interval=0.2) or \
+                shell.poll() is not None:
+            raise hosts.HostUnavailable("plasmashell drew no panel: " + s.log(shell))
+        previous = self.shot("calm").rows
+        def calm():
+            nonlocal previous
+            current = self.shot("calm").rows
+            same, previous = current == previous, current
+            return same
+        wait_until(calm, 15, interval=1)
+
+
+DESKTOPS = {h.name: h for h in (Cinnamon, GnomeShell, Plasma)}
 
 if __name__ == "__main__":
     hosts.HOSTS.update(DESKTOPS)

@@ -3,8 +3,9 @@
 run by hand, as their packages are large (see README.md here).
 
 Usage: desktops.py DESKTOP APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
-DESKTOP is cinnamon, gnome-shell or plasmashell; APPEARANCE dark, light or grey. The checks, and the exit
-status 77 for a desktop that is not installed, are check_hosts.py's.
+DESKTOP is cinnamon, gnome-shell or plasmashell; APPEARANCE dark, light or grey.
+The checks, and the exit status 77 for a desktop that is not installed, are
+check_hosts.py's.
 """
 
 import os
@@ -144,15 +145,11 @@ class Plasma(hosts.XHost):
             "[Containments][1][Applets][2][Configuration]", "SystrayContainmentId=3", "",
             "[Containments][3]", "formfactor=2", "immutability=1", "lastScreen=0", "location=3",
             "plugin=org.kde.plasma.private.systemtray", "wallpaperplugin=org.kde.image", "",
-            # None of the tray's own entries: they would move aside for the item.
-            "[Containments][3][General]", "extraItems=", "knownItems=", "",
             "[Containments][4]", "formfactor=0", "immutability=1", "lastScreen=0", "location=0",
             "plugin=org.kde.plasma.folder", "wallpaperplugin=org.kde.image", ""]))
         s.write_file("home/.config/plasmashellrc", "\n".join([
             "[PlasmaViews][Panel 1]", "floating=0", "", "[PlasmaViews][Panel 1][Defaults]",
             f"thickness={self.panel_height}", ""]))
-        # kded's keyboard layout item, another the item would push aside.
-        s.write_file("home/.config/kded5rc", "[Module-keyboard]\nautoload=false\n")
         s.start("kwin_x11", ["kwin_x11", "--replace"])
         # What the session's start-up runs first: the shell does not load without activities.
         s.start("kactivitymanagerd", ["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"])

@@ -128,7 +128,7 @@ TEST(VelmoraSession, WithoutHostOrTerminalItWaitsAndSaysWhyOnce) {
             0u)
       << said;
   for (const char* part : {"StatusNotifierItem host", "GNOME needs an AppIndicator/StatusNotifierItem extension",
-                           "i3bar", "polybar", "tint2", "trayer", "Budgie 10.7's panel"})
+                           "Cinnamon xapp-sn-watcher", "i3bar", "polybar", "tint2", "trayer", "Budgie 10.7's panel"})
     EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
 
   ASSERT_TRUE(waitUntil([&] { return server->standardOutput().find("notify ") != std::string::npos; }, 20s));
@@ -138,8 +138,8 @@ TEST(VelmoraSession, WithoutHostOrTerminalItWaitsAndSaysWhyOnce) {
                        ", then run Velmora in a terminal. It waits for a StatusNotifierItem host"),
             std::string::npos)
       << shown;
-  for (const char* part : {"GNOME needs an AppIndicator/StatusNotifierItem extension", "i3bar", "polybar", "tint2",
-                           "trayer", "Budgie 10.7's panel"})
+  for (const char* part : {"GNOME needs an AppIndicator/StatusNotifierItem extension", "Cinnamon xapp-sn-watcher",
+                           "i3bar", "polybar", "tint2", "trayer", "Budgie 10.7's panel"})
     EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(count(server->standardOutput(), "notify "), 1) << server->standardOutput();

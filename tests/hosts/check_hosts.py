@@ -4,7 +4,8 @@
 
 Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
                       [--pending figures]
-HOST is waybar, swaybar, lxqt-panel or xfce4-panel; APPEARANCE dark or light. A host that
+HOST is waybar, swaybar, lxqt-panel, xfce4-panel or mate-panel; APPEARANCE dark, light
+or grey (a mid-grey panel, where the host's colour is a setting). A host that
 is not installed or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1,
 as scripts/test sets: there it fails.
 """
@@ -17,7 +18,8 @@ import unittest
 
 import hosts
 import measure
-from desktop import Desktop
+from desktop import MENU_ENTRIES, Desktop
+from session import wait_until
 
 SKIPPED = 77
 
@@ -42,8 +44,10 @@ class HostTest(unittest.TestCase):
         panel, item = d.empty.crop(box.left, box.top, box.right, box.bottom), shot.crop(
             box.left, box.top, box.right, box.bottom)
         digits_ok, digits = measure.readable_digits(panel, item, figures)
+        # The gauge is the icon, the leftmost square: a host may draw the label beside it.
+        icon = min(box.width, box.height)
         gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
-            panel, item, figures)
+            panel.crop(0, 0, icon, box.height), item.crop(0, 0, icon, box.height), figures)
         print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
         if not (digits_ok or gauge_ok):
             d.keep("view", self.options.keep)
@@ -64,11 +68,35 @@ class HostTest(unittest.TestCase):
                 self.assertTrue(d.close_menu(), "the menu did not close")
         self.assertIsNone(d.velmora.poll(), d.session.log(d.velmora))
 
+    def test_picks_are_stored_then_quit_ends_it(self):
+        """Last of the tests (by name): it ends the program."""
+        d = self.desktop
+        if not d.host.menu_buttons:
+            self.skipTest(f"{d.host.name} shows no item's menu")
+        button = d.host.menu_buttons[0]
+        settings = os.path.join(d.session.config, "org.velmora.Velmora.conf")
+        def stored():
+            try:
+                with open(settings) as f:
+                    return "colors=true" in f.read().replace(" ", "")
+            except FileNotFoundError:
+                return False
+        self.assertFalse(stored(), "colours on before any pick")
+        for entry, done, what in [("Colors", stored, "the pick of Colors was not stored"),
+                                  ("Quit Velmora", lambda: d.velmora.poll() is not None, "Quit did not end it")]:
+            menu, rows = d.open_menu(button)
+            if len(rows) < len(MENU_ENTRIES):
+                d.keep("menu", self.options.keep)
+            self.assertGreaterEqual(len(rows), len(MENU_ENTRIES), f"{button} click: no menu for {entry!r}")
+            d.pick(menu, rows, entry)
+            self.assertTrue(wait_until(done, 10, interval=0.2), what + ": " + d.session.log(d.velmora))
+        self.assertEqual(d.velmora.returncode, 0, d.session.log(d.velmora))
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("host", choices=sorted(hosts.HOSTS))
-    parser.add_argument("appearance", choices=["dark", "light"])
+    parser.add_argument("appearance", choices=["dark", "light", "grey"])
     parser.add_argument("--velmora", required=True)
     parser.add_argument("--portal")
     parser.add_argument("--keep", help="folder for the screenshots of failed checks")
@@ -86,7 +114,7 @@ def main():
         return 1 if required else SKIPPED
     try:
         HostTest.options, HostTest.desktop = options, desktop
-        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        program = unittest.main(module=HostTest.__module__, argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
         return 0 if program.result.wasSuccessful() else 1
     finally:
         desktop.close()

@@ -10,9 +10,12 @@ import hosts
 import measure
 from session import Session, wait_until
 
-SCHEMES = {"dark": 1, "light": 2}
+# A mid-grey panel comes with no preference: the look is left to the program.
+SCHEMES = {"dark": 1, "light": 2, "grey": 0}
 ITEM_PATH = "/StatusNotifierItem"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+# The menu's entries, one a text row, top to bottom.
+MENU_ENTRIES = ["CPU", "Memory", "Disk", "Colors", "Quit Velmora"]
 
 
 class Desktop:
@@ -112,9 +115,12 @@ class Desktop:
         wait_until(opened, 5, interval=0.2)
         return found
 
-    def pick(self, menu, rows, index):
-        """Clicks the menu's entry on text row `index`, as a user picks it."""
-        top, bottom = rows[index]
+    def pick(self, menu, rows, entry):
+        """Clicks the menu's `entry`, as a user picks it. The entries are the
+        last rows of text, separators (a line or two) left out: the panel or a
+        tool tip may be found above them."""
+        entries = [(top, bottom) for top, bottom in rows if bottom - top > 3]
+        top, bottom = entries[len(entries) - len(MENU_ENTRIES) + MENU_ENTRIES.index(entry)]
         self.host.click((menu.left + menu.right) // 2, (top + bottom) // 2, hosts.LEFT)
         self.host.park_pointer()
 

@@ -282,4 +282,58 @@ class Xfce4Panel(XHost):
         self._wait_for_watcher(panel)
 
 
-HOSTS = {h.name: h for h in (Waybar, Swaybar, LxqtPanel, Xfce4Panel)}
+class MatePanel(XHost):
+    """mate-panel with its notification area applet, which hosts the items
+    (and owns the watcher) in a process of its own, started over the bus."""
+
+    name = "mate-panel"
+    # A left click asks the item to activate itself; only the right button opens the menu.
+    menu_buttons = (RIGHT,)
+    panel_height = 32
+    programs = ("Xvfb", "xdotool", "import", "mate-panel", "gsettings")
+    # Its settings live in dconf; the applet is a factory the panel asks the bus for.
+    bus_services = ("ca.desrt.dconf", "org.mate.panel.applet.NotificationAreaAppletFactory")
+    # The panel's colour, set as its background: MATE's own default is the theme's.
+    backgrounds = {"dark": "#202020", "light": "#f0f0f0", "grey": "#555555"}
+    applet = "NotificationAreaAppletFactory::NotificationArea"
+
+    def _set(self, schema, path, key, value):
+        where = f"{schema}:{path}" if path else schema
+        result = self.session.run(["gsettings", "set", where, key, value])
+        if result.returncode != 0:
+            raise HostUnavailable(f"gsettings could not set {key}: " + result.stderr)
+
+    def start(self):
+        self._start_x()
+        top, tray = "/org/mate/panel/toplevels/top/", "/org/mate/panel/objects/tray/"
+        # One panel at the top holding only the tray, laid out before the panel
+        # starts: with no panels listed it would lay out its default two.
+        for schema, path, key, value in [
+                ("org.mate.panel.toplevel", top, "orientation", "top"),
+                ("org.mate.panel.toplevel", top, "size", str(self.panel_height)),
+                ("org.mate.panel.toplevel", top, "expand", "true"),
+                ("org.mate.panel.toplevel.background", top + "background/", "type", "color"),
+                ("org.mate.panel.toplevel.background", top + "background/", "color",
+                 self.backgrounds[self.appearance]),
+                ("org.mate.panel.object", tray, "object-type", "applet"),
+                ("org.mate.panel.object", tray, "applet-iid", self.applet),
+                ("org.mate.panel.object", tray, "toplevel-id", "top"),
+                ("org.mate.panel.object", tray, "locked", "true"),
+                ("org.mate.panel.applet.notification-area", tray + "prefs/", "min-icon-size", str(ICON_SIZE)),
+                ("org.mate.panel", None, "toplevel-id-list", "['top']"),
+                ("org.mate.panel", None, "object-id-list", "['tray']")]:
+            self._set(schema, path, key, value)
+        theme = {"dark": "Adwaita:dark", "light": "Adwaita", "grey": "Adwaita:dark"}[self.appearance]
+        # The applet is started by the bus, which was started before the display:
+        # a session tells its bus the display, as the desktop's start-up does.
+        environment = {"DISPLAY": self.session.env["DISPLAY"], "GTK_THEME": theme}
+        result = self.session.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                   "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+                                   "dict:string:string:" + ",".join(f"{k},{v}" for k, v in environment.items())])
+        if result.returncode != 0:
+            raise HostUnavailable("the bus took no activation environment: " + result.stderr)
+        panel = self.session.start("mate-panel", ["mate-panel"], env={"GTK_THEME": theme})
+        self._wait_for_watcher(panel)
+
+
+HOSTS = {h.name: h for h in (Waybar, Swaybar, LxqtPanel, Xfce4Panel, MatePanel)}

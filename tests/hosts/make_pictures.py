@@ -18,8 +18,6 @@ from desktop import Desktop
 from session import wait_until
 
 MARGIN = 12
-# The menu's entries, one a text row, top to bottom.
-MENU_ENTRIES = ["CPU", "Memory", "Disk", "Colors", "Quit Velmora"]
 
 
 def panel_strip(desktop, shot, left_margin):
@@ -35,7 +33,7 @@ def colours_on(desktop):
     if len(rows) < measure.MENU_TEXT_ROWS:
         raise RuntimeError(f"{desktop.host.name} opened no menu")
     before = desktop.host.shot("plain")
-    desktop.pick(menu, rows, MENU_ENTRIES.index("Colors"))
+    desktop.pick(menu, rows, "Colors")
     if not wait_until(lambda: desktop.label() and measure.changed_box(
             before, desktop.host.shot("coloured"), 0, desktop.host.panel_height) is not None, 10, interval=0.2):
         raise RuntimeError("the colours did not come on")

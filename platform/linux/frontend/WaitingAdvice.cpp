@@ -8,8 +8,8 @@
 namespace velmora::linux_platform {
 
 const char* const traysThatShowNoItem =
-    "GNOME needs an AppIndicator/StatusNotifierItem extension; i3bar, polybar, tint2, trayer and Budgie 10.7's panel "
-    "take no such items";
+    "GNOME needs an AppIndicator/StatusNotifierItem extension, Cinnamon xapp-sn-watcher; i3bar, polybar, tint2, "
+    "trayer and Budgie 10.7's panel take no such items";
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/services/ErrorReport.h"
+#include "platform/tray/Canvas.h"
 #include "platform/xembed/XImage.h"
 
 namespace velmora::xembed {
@@ -16,8 +17,11 @@ constexpr uint32_t requestDock = 0;
 constexpr uint32_t xembedInfo[] = {0, 1};
 // The size asked for; the tray sets the slot's.
 constexpr uint16_t initialSize = 22;
-// Behind the gauge where the tray offers no visual with alpha: the bar the
-// dark gauge's colours are chosen for, so that it reads on any tray.
+// WM_NORMAL_HINTS asking for at least that size: the flag of a least size
+// (PMinSize), then the 17 fields of the ICCCM's WM_SIZE_HINTS.
+constexpr uint32_t sizeHints[18] = {1 << 4, 0, 0, 0, 0, initialSize, initialSize};
+// Behind the gauge: the bar the dark gauge's colours are chosen for, so that
+// it reads on a tray of any colour.
 constexpr platform::Rgb opaqueBackground{32, 32, 32};
 
 template <class Reply>
@@ -115,6 +119,9 @@ void TrayIcon::dock() {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
                       wmClass);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, xembedInfo_, xembedInfo_, 32, 2, xembedInfo);
+  // Trays that size their slots from the icon (trayer) take its least size.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      sizeof sizeHints / sizeof sizeHints[0], sizeHints);
   gc_ = xcb_generate_id(c);
   xcb_create_gc(c, gc_, window_, 0, nullptr);
   size_ = initialSize;
@@ -141,11 +148,16 @@ void TrayIcon::draw() {
       best = &image;
   }
   xcb_connection_t* c = connection_.get();
-  xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
   if (!best) return;
-  const std::optional<platform::Rgb> background =
-      colormap_ != XCB_NONE ? std::nullopt : std::optional<platform::Rgb>(opaqueBackground);
-  putPicture(c, window_, gc_, depth_, *best, background, (size_ - best->width) / 2, (size_ - best->height) / 2);
+  // Opaque on the tray's visual with alpha too: the bar's colour is not known
+  // here, and the dark gauge's white fills would vanish on a light bar.
+  const tray::Pixmap square = [&] {
+    tray::Canvas canvas(size_, size_);
+    canvas.fill(canvas.bounds(), opaqueBackground);
+    return std::move(canvas).take();
+  }();
+  putPicture(c, window_, gc_, depth_, square, std::nullopt, 0, 0);
+  putPicture(c, window_, gc_, depth_, *best, opaqueBackground, (size_ - best->width) / 2, (size_ - best->height) / 2);
 }
 
 void TrayIcon::openMenu() {

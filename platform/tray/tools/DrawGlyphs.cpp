@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
   std::vector<Field> fields;
   std::set<char> characters(std::begin(velmora::tray::figureCharacters), std::end(velmora::tray::figureCharacters) - 1);
   collectFields(interface, fields, characters);
-  characters.insert(std::begin(velmora::tray::menuCharacters), std::end(velmora::tray::menuCharacters) - 1);
   characters.erase(' ');
+  characters.insert(std::begin(velmora::tray::menuCharacters), std::end(velmora::tray::menuCharacters) - 1);
   const std::string text = source(facesOf(fields), characters);
   cairo_debug_reset_static_data();
   FcFini();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Velmora docked as an icon in a real X system tray that shows no
 StatusNotifierItems: the icon's gauge reads on the screen, a click opens
-Velmora's own menu, a pick of "CPU" hides its bar and is stored, and "Quit
-Velmora" ends the program with status 0.
+Velmora's own menu, a pick of "CPU" hides its bar and is stored, the icon
+docks again when the tray restarts, and "Quit Velmora" ends the program with
+status 0.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH [--keep DIR]
 TRAY is trayer or tint2; APPEARANCE dark or light. A tray that is not installed
@@ -40,12 +41,13 @@ class XembedTrayTest(unittest.TestCase):
         self.addCleanup(self.session.close)
         try:
             self.tray.check_installed()
+            # A session bus with no StatusNotifierItem watcher on it.
+            self.session.start_bus()
             self.tray.start()
         except HostUnavailable as reason:
             if os.environ.get("VELMORA_HOSTS_REQUIRED") == "1":
                 self.fail(str(reason))
             self.skipTest(str(reason))
-        self.session.start_bus()
         self.tray.park_pointer()
         self.before = self.tray.shot("before")
         self.velmora = self.session.start("Velmora", [self.session.copy_in(self.options.bundle) + self.options.program])
@@ -117,6 +119,12 @@ class XembedTrayTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: "cpuStatus=false" in self.settings(), 10),
                         "CPU not stored as hidden: " + self.settings())
         self.bars("cpu-hidden", 2)
+
+        # A tray that restarts takes the icon again.
+        self.tray.restart_tray()
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the tray restarted: " + self.session.log(self.velmora))
+        self.bars("docked-again", 2)
 
         menu = self.open_menu("1")
         quit_y = menu.top + BORDER + 4 * ROW + 2 * SEPARATOR + ROW // 2

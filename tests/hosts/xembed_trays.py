@@ -43,11 +43,25 @@ class XembedTray(XHost):
     def icon(self):
         """The docked icon's box on the screen, or None."""
         tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
-        match = re.search(r'"Velmora": \("velmora" "Velmora"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', tree)
+        # Docked: inside the tray's windows, deeper than the root's own children.
+        match = re.search(r'^ {6,}0x[0-9a-f]+ "Velmora": \("velmora" "Velmora"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+'
+                          r'\s+\+(-?\d+)\+(-?\d+)', tree, re.M)
         if not match:
             return None
         width, height, left, top = (int(g) for g in match.groups())
         return left, top, width, height
+
+
+    def start(self):
+        self._start_x()
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+
+    def restart_tray(self):
+        """Ends the tray by its PID and starts it again, as a user does after changing its settings."""
+        self.session.end(self.tray)
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
 
 
 class Trayer(XembedTray):
@@ -55,14 +69,12 @@ class Trayer(XembedTray):
     programs = ("Xvfb", "xdotool", "xwininfo", "import", "trayer")
     window_pattern = r'"trayer"'
 
-    def start(self):
-        self._start_x()
+    def _start_tray(self):
         colour = "0x" + self.bar_colour()[1:]
-        tray = self.session.start("trayer", [
+        return self.session.start("trayer", [
             "trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
             "--heighttype", "pixel", "--height", str(BAR_HEIGHT), "--transparent", "true", "--alpha", "0",
             "--tint", colour, "--SetDockType", "true"])
-        self._wait_for_manager(tray)
 
 
 class Tint2(XembedTray):
@@ -70,12 +82,10 @@ class Tint2(XembedTray):
     programs = ("Xvfb", "xdotool", "xwininfo", "import", "tint2")
     window_pattern = r'"tint2"'
 
-    def start(self):
-        self._start_x()
+    def _start_tray(self):
         config = self.session.write_file("tint2rc", _TINT2_CONFIG.format(
             height=BAR_HEIGHT, colour=self.bar_colour(), icon=ICON_SIZE))
-        tray = self.session.start("tint2", ["tint2", "-c", config])
-        self._wait_for_manager(tray)
+        return self.session.start("tint2", ["tint2", "-c", config])
 
 
 TRAYS = {cls.name: cls for cls in (Trayer, Tint2)}

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Velmora docked as an icon in a real X system tray that shows no
 StatusNotifierItems: the icon's gauge reads on the screen, a click opens
-Velmora's own menu, a pick of "CPU" hides its bar and is stored, the icon
+Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
+Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
 docks again when the tray restarts, and "Quit Velmora" ends the program with
 status 0.
 
@@ -120,11 +121,26 @@ class XembedTrayTest(unittest.TestCase):
                         "CPU not stored as hidden: " + self.settings())
         self.bars("cpu-hidden", 2)
 
+        # The keys as in the terminal bar: the first item is highlighted, Down moves to Memory.
+        self.open_menu("1")
+        self.session.run(["xdotool", "key", "Down", "Return"])
+        self.assertTrue(wait_until(lambda: "memoryStatus=false" in self.settings(), 10),
+                        "Down and Enter did not pick Memory: " + self.settings())
+        self.bars("memory-hidden", 1)
+
+        # A click elsewhere closes the menu and picks nothing.
+        menu = self.open_menu("1")
+        self.tray.park_pointer()
+        self.session.run(["xdotool", "click", "1"])
+        self.assertTrue(wait_until(lambda: measure.changed_box(
+            self.before, self.tray.shot("closed"), menu.top, menu.bottom) is None, 10),
+            "a click elsewhere left the menu open")
+
         # A tray that restarts takes the icon again.
         self.tray.restart_tray()
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked after the tray restarted: " + self.session.log(self.velmora))
-        self.bars("docked-again", 2)
+        self.bars("docked-again", 1)
 
         menu = self.open_menu("1")
         quit_y = menu.top + BORDER + 4 * ROW + 2 * SEPARATOR + ROW // 2

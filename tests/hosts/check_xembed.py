@@ -4,7 +4,7 @@ StatusNotifierItems: the icon's gauge reads on the screen, a click opens
 Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
 Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
 docks again when the tray restarts, and "Quit Velmora" ends the program with
-status 0.
+status 0; the display closing ends it with one line and status 1.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH [--keep DIR]
 TRAY is trayer or tint2; APPEARANCE dark or light. A tray that is not installed
@@ -147,6 +147,15 @@ class XembedTrayTest(unittest.TestCase):
         self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(quit_y), "click", "1"])
         self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Quit Velmora left it running")
         self.assertEqual(self.velmora.returncode, 0, self.session.log(self.velmora))
+
+    def test_display_closing_ends_it_with_one_line(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        self.tray.end_display()
+        self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Velmora outlived its display")
+        self.assertEqual(self.velmora.returncode, 1, self.session.log(self.velmora))
+        self.assertEqual(self.session.log(self.velmora).count("velmora: the X display closed"), 1,
+                         self.session.log(self.velmora))
 
 
 def main():

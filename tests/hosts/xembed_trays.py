@@ -57,6 +57,11 @@ class XembedTray(XHost):
         self.tray = self._start_tray()
         self._wait_for_manager(self.tray)
 
+    def end_display(self):
+        """Ends the X server by its PID, as when the user's X session closes."""
+        xvfb = next(process for name, process in self.session._processes if name == "Xvfb")
+        self.session.end(xvfb)
+
     def restart_tray(self):
         """Ends the tray by its PID and starts it again, as a user does after changing its settings."""
         self.session.end(self.tray)

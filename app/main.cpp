@@ -35,6 +35,7 @@
 #include "platform/terminal/TerminalStatusBar.h"
 #include "platform/tray/TrayHostProbe.h"
 #include "platform/tray/TrayStatusBar.h"
+#include "platform/xembed/XembedStatusBar.h"
 
 using namespace velmora;
 using namespace velmora::linux_platform;
@@ -67,11 +68,17 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
   ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
                          checkTerminal(STDOUT_FILENO)};
   const bool sessionBus = bus.get() != nullptr;
-  chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, chosen.terminal.usable());
-  // A closed terminal ends the program: nobody can see the bar any more.
+  // The X display is asked only where no host shows StatusNotifierItems.
+  std::unique_ptr<xembed::XConnection> display = sessionBus && chosen.host ? nullptr : xembed::XConnection::open();
+  const bool xembedTray = display && xembed::hasTrayManager(*display);
+  chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, xembedTray, chosen.terminal.usable());
+  // A closed display ends the program as a closed terminal does: nobody can see it any more.
+  if (chosen.frontEnd == FrontEnd::XembedTray)
+    chosen.bar = std::make_unique<xembed::XembedStatusBar>(std::move(display), loop.event(),
+                                                           [&application] { application.terminate(1); });
   if (chosen.frontEnd == FrontEnd::Terminal &&
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
-    chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false);
+    chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false, false);
   if (chosen.frontEnd == FrontEnd::Tray || chosen.frontEnd == FrontEnd::WaitForHost)
     chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle);
   if (chosen.frontEnd == FrontEnd::None && !sessionBus)
@@ -81,11 +88,11 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
 }
 
 // For the tray: says what keeps it unseen, and ends the program with status 1
-// when the session bus goes away. Nothing for the terminal bar, which goes on
-// without a bus.
+// when the session bus goes away. Nothing for the terminal bar and the X
+// tray's icon, which go on without a bus.
 std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionBus& bus, EventLoop& loop,
                                          EventLoopApplication& application) {
-  if (chosen.frontEnd == FrontEnd::Terminal) return nullptr;
+  if (chosen.frontEnd == FrontEnd::Terminal || chosen.frontEnd == FrontEnd::XembedTray) return nullptr;
   // A terminal that cannot draw is said apart: it is the user's to mend.
   if (chosen.terminal.state != TerminalCheck::State::NotATerminal && !chosen.terminal.usable())
     platform::reportError(chosen.terminal.problem() + ", so the terminal bar cannot be drawn; " +

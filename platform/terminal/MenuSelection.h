@@ -16,6 +16,10 @@ class MenuSelection {
   std::optional<std::size_t> index() const { return index_; }
   void moveDown() { move(+1); }
   void moveUp() { move(-1); }
+  // Highlights `index` (the item under a pointer), when it can be picked.
+  void select(std::size_t index) {
+    if (index < menu_.items().size() && canPick(*menu_.items()[index])) index_ = index;
+  }
 
   static bool canPick(const platform::MenuItem& item) { return !item.isSeparator() && item.isEnabled(); }
 

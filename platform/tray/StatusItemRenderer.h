@@ -41,21 +41,21 @@ class StatusItemRenderer {
 
   std::vector<Pixmap> render(platform::StatusItem& item) const;
 
- private:
   struct Box {
     double x, y, width, height;
   };
+  // Every text of every form is drawn here, in device pixels: one line in its
+  // box, shrunk to the box's width when too wide, its ink centred in the box's
+  // height. Front ends that draw pictures of their own (a menu) use it too.
+  void drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
+                    platform::TextAlignment alignment, const PixelRect& clip) const;
 
+ private:
   void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
                    const PixelRect& clip) const;
   void drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, double columnWidth,
                    int height) const;
   void drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const;
-  // Every text of every form is drawn here, in device pixels: one line in its
-  // box, shrunk to the box's width when too wide, its ink centred in the box's
-  // height.
-  void drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
-                    platform::TextAlignment alignment, const PixelRect& clip) const;
   static std::vector<Pixmap> drawImage(const platform::Image& image);
 
   platform::Appearance appearance_;

@@ -20,6 +20,10 @@ constexpr double singleRowFontShare = 0.69;
 constexpr double boldBelowPixels = 9;
 // The characters drawn into the bundle beside the titles' own: every figure's.
 constexpr const char figureCharacters[] = "0123456789%-";
+// The face and characters of menus Velmora draws itself (in trays that show
+// icons but no exported menus): the menu's titles are words and spaces.
+constexpr double menuFontPixels = 13;
+constexpr const char menuCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ";
 
 // Pixels a point at `height`: two rows scale with the height; a single row
 // keeps the columns' width so that its figures stay as large as it allows.

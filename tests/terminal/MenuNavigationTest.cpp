@@ -55,6 +55,22 @@ TEST(MenuSelection, MovesSkipSeparatorsAndDisabledItemsAndWrap) {
   }
 }
 
+TEST(MenuSelection, APointerSelectsOnlyWhatCanBePickedAndMovesGoOnFromThere) {
+  auto menu = menuOf({"CPU", "~Off", "-", "Colors", "Quit Velmora"});
+  MenuSelection selection(*menu);
+  selection.select(3);
+  EXPECT_EQ(selection.index(), 3u);
+  for (std::size_t unpickable : {1u, 2u, 5u, 99u}) {
+    selection.select(unpickable);
+    EXPECT_EQ(selection.index(), 3u) << "item " << unpickable;
+  }
+  selection.moveDown();
+  EXPECT_EQ(selection.index(), 4u);
+  selection.moveUp();
+  selection.moveUp();
+  EXPECT_EQ(selection.index(), 0u);
+}
+
 TEST(MenuFrame, SitsUnderTheItemAndStaysOnScreen) {
   auto menu = menuOf({"CPU", "Memory", "-", "Quit Velmora"});
   struct Case {

@@ -2,8 +2,9 @@
 
 namespace velmora::linux_platform {
 
-FrontEnd chooseFrontEnd(bool sessionBus, bool trayHost, bool usableTerminal) {
+FrontEnd chooseFrontEnd(bool sessionBus, bool trayHost, bool xembedTray, bool usableTerminal) {
   if (sessionBus && trayHost) return FrontEnd::Tray;
+  if (xembedTray) return FrontEnd::XembedTray;
   if (usableTerminal) return FrontEnd::Terminal;
   return sessionBus ? FrontEnd::WaitForHost : FrontEnd::None;
 }

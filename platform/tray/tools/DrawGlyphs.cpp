@@ -60,6 +60,7 @@ std::vector<TextFace> facesOf(const std::vector<Field>& fields) {
     for (const Field& field : fields)
       add(velmora::tray::textFace(field.fontSize, field.bold, velmora::tray::contentScale(height)));
   }
+  add({velmora::tray::menuFontPixels, false});
   return faces;
 }
 
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   std::set<char> characters(std::begin(velmora::tray::figureCharacters), std::end(velmora::tray::figureCharacters) - 1);
   collectFields(interface, fields, characters);
   characters.erase(' ');
+  characters.insert(std::begin(velmora::tray::menuCharacters), std::end(velmora::tray::menuCharacters) - 1);
   const std::string text = source(facesOf(fields), characters);
   cairo_debug_reset_static_data();
   FcFini();

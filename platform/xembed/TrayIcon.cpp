@@ -1,0 +1,206 @@
+#include "platform/xembed/TrayIcon.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/services/ErrorReport.h"
+#include "platform/tray/Canvas.h"
+#include "platform/xembed/XImage.h"
+
+namespace velmora::xembed {
+
+namespace {
+
+constexpr uint32_t requestDock = 0;
+// _XEMBED_INFO: protocol version 0, mapped.
+constexpr uint32_t xembedInfo[] = {0, 1};
+// The size asked for; the tray sets the slot's.
+constexpr uint16_t initialSize = 22;
+// WM_NORMAL_HINTS asking for at least that size: the flag of a least size
+// (PMinSize), then the 17 fields of the ICCCM's WM_SIZE_HINTS.
+constexpr uint32_t sizeHints[18] = {1 << 4, 0, 0, 0, 0, initialSize, initialSize};
+// Behind the gauge: the bar the dark gauge's colours are chosen for, so that
+// it reads on a tray of any colour.
+constexpr platform::Rgb opaqueBackground{32, 32, 32};
+
+template <class Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// The 32-bit visual the manager offers for icons with alpha, if any.
+std::optional<xcb_visualid_t> offeredVisual(xcb_connection_t* c, xcb_window_t manager, xcb_atom_t property) {
+  const Owned<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, manager, property, XCB_ATOM_VISUALID, 0, 1), nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+  return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply.get()));
+}
+
+uint8_t depthOf(const xcb_screen_t* screen, xcb_visualid_t visual) {
+  for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths))
+    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
+      if (visuals.data->visual_id == visual) return depths.data->depth;
+  return 0;
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item)
+    : connection_(connection),
+      item_(std::move(item)),
+      renderer_(platform::Appearance::Dark, tray::HostShape::Square),
+      popup_(connection),
+      redraw_(event, [this] { draw(); }),
+      selection_(connection.atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection.screenNumber()))),
+      opcode_(connection.atom("_NET_SYSTEM_TRAY_OPCODE")),
+      manager_(connection.atom("MANAGER")),
+      visualAtom_(connection.atom("_NET_SYSTEM_TRAY_VISUAL")),
+      xembedInfo_(connection.atom("_XEMBED_INFO")) {
+  // A new tray manager announces itself to the root window's structure listeners.
+  const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_change_window_attributes(connection_.get(), connection_.screen()->root, XCB_CW_EVENT_MASK, rootEvents);
+  item_->setChangeHandler([this] { redraw_.schedule(); });
+  dock();
+}
+
+TrayIcon::~TrayIcon() {
+  item_->setChangeHandler(nullptr);
+  undock();
+}
+
+void TrayIcon::undock() {
+  popup_.close();
+  xcb_connection_t* c = connection_.get();
+  if (gc_ != XCB_NONE) xcb_free_gc(c, gc_);
+  if (window_ != XCB_WINDOW_NONE) xcb_destroy_window(c, window_);
+  if (colormap_ != XCB_NONE) xcb_free_colormap(c, colormap_);
+  gc_ = XCB_NONE, window_ = XCB_WINDOW_NONE, colormap_ = XCB_NONE, size_ = 0;
+  trayManager_ = XCB_WINDOW_NONE;
+}
+
+void TrayIcon::dock() {
+  undock();
+  xcb_connection_t* c = connection_.get();
+  trayManager_ = connection_.selectionOwner(selection_);
+  if (trayManager_ == XCB_WINDOW_NONE) {
+    platform::reportError("no system tray on screen " + std::to_string(connection_.screenNumber()) +
+                          " of the X display; Velmora docks its icon once one starts");
+    return;
+  }
+  // To hear when this manager goes.
+  const uint32_t managerEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_change_window_attributes(c, trayManager_, XCB_CW_EVENT_MASK, managerEvents);
+  xcb_screen_t* screen = connection_.screen();
+  xcb_visualid_t visual = screen->root_visual;
+  depth_ = screen->root_depth;
+  if (const auto offered = offeredVisual(c, trayManager_, visualAtom_); offered && depthOf(screen, *offered) == 32) {
+    visual = *offered, depth_ = 32;
+    colormap_ = xcb_generate_id(c);
+    xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, screen->root, visual);
+  }
+  window_ = xcb_generate_id(c);
+  const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS;
+  if (colormap_ != XCB_NONE) {
+    const uint32_t values[] = {0, 0, events, colormap_};
+    xcb_create_window(c, depth_, window_, screen->root, 0, 0, initialSize, initialSize, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+  } else {
+    const uint32_t background =
+        (uint32_t{opaqueBackground.red} << 16) | (uint32_t{opaqueBackground.green} << 8) | opaqueBackground.blue;
+    const uint32_t values[] = {background, events};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, initialSize, initialSize, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  }
+  const std::string name = "Velmora";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<uint32_t>(name.size()), name.c_str());
+  const char wmClass[] = "velmora\0Velmora";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
+                      wmClass);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, xembedInfo_, xembedInfo_, 32, 2, xembedInfo);
+  // Trays that size their slots from the icon (trayer) take its least size.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      sizeof sizeHints / sizeof sizeHints[0], sizeHints);
+  gc_ = xcb_generate_id(c);
+  xcb_create_gc(c, gc_, window_, 0, nullptr);
+  size_ = initialSize;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = trayManager_;
+  message.type = opcode_;
+  message.data.data32[0] = XCB_CURRENT_TIME;
+  message.data.data32[1] = requestDock;
+  message.data.data32[2] = window_;
+  xcb_send_event(c, 0, trayManager_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+}
+
+void TrayIcon::draw() {
+  if (window_ == XCB_WINDOW_NONE || size_ <= 0) return;
+  // The largest drawn square the slot holds, centred in it.
+  const std::vector<tray::Pixmap> images = renderer_.render(*item_);
+  const tray::Pixmap* best = nullptr;
+  for (const tray::Pixmap& image : images) {
+    const bool fits = image.height <= size_, bestFits = best && best->height <= size_;
+    if (!best || (fits && (!bestFits || image.height > best->height)) ||
+        (!fits && !bestFits && image.height < best->height))
+      best = &image;
+  }
+  xcb_connection_t* c = connection_.get();
+  if (!best) return;
+  // Opaque on the tray's visual with alpha too: the bar's colour is not known
+  // here, and the dark gauge's white fills would vanish on a light bar.
+  const tray::Pixmap square = [&] {
+    tray::Canvas canvas(size_, size_);
+    canvas.fill(canvas.bounds(), opaqueBackground);
+    return std::move(canvas).take();
+  }();
+  putPicture(c, window_, gc_, depth_, square, std::nullopt, 0, 0);
+  putPicture(c, window_, gc_, depth_, *best, opaqueBackground, (size_ - best->width) / 2, (size_ - best->height) / 2);
+}
+
+void TrayIcon::openMenu() {
+  xcb_connection_t* c = connection_.get();
+  const Owned<xcb_translate_coordinates_reply_t> at(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window_, connection_.screen()->root, 0, 0),
+                                      nullptr),
+      &std::free);
+  if (!at) return;
+  popup_.open(item_->menu(), at->dst_x, at->dst_y, size_);
+}
+
+void TrayIcon::handle(const xcb_generic_event_t& event) {
+  if (popup_.handle(event)) return;
+  switch (event.response_type & ~0x80) {
+    case XCB_CLIENT_MESSAGE: {
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      if (message.type == manager_ && message.data.data32[1] == selection_) dock();
+      break;
+    }
+    case XCB_DESTROY_NOTIFY:
+      if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == trayManager_ && trayManager_) {
+        platform::reportError("the system tray went away; Velmora docks its icon again once one starts");
+        undock();
+      }
+      break;
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      if (configure.window != window_) break;
+      const int size = std::min(configure.width, configure.height);
+      if (size != size_) size_ = size, draw();
+      break;
+    }
+    case XCB_EXPOSE:
+      if (reinterpret_cast<const xcb_expose_event_t&>(event).window == window_) draw();
+      break;
+    case XCB_BUTTON_PRESS: {
+      const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+      if (press.event == window_ && (press.detail == 1 || press.detail == 3)) openMenu();
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace velmora::xembed

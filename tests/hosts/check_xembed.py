@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Velmora docked as an icon in a real X system tray that shows no
+StatusNotifierItems: the icon's gauge reads on the screen, a click opens
+Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
+Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
+docks again when the tray restarts, and "Quit Velmora" ends the program with
+status 0; the display closing ends it with one line and status 1.
+
+Usage: check_xembed.py TRAY APPEARANCE --velmora PATH [--keep DIR]
+TRAY is trayer or tint2; APPEARANCE dark or light. A tray that is not installed
+or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import unittest
+
+import measure
+import png
+import xembed_trays
+from hosts import HostUnavailable
+from session import Session, wait_until
+
+SKIPPED = 77
+# The menu's layout (platform/xembed/MenuGeometry.h): a border, then rows of
+# 24 px for items and 9 px for separators.
+ROW, SEPARATOR, BORDER = 24, 9, 1
+# A gauge bar's track in a 22 px slot is 18 px: shorter means the icon was squeezed.
+ICON_SLOT_LEAST = 10
+# The icon's own background (platform/xembed/TrayIcon.cpp).
+ICON_BACKGROUND = (32, 32, 32)
+
+
+class XembedTrayTest(unittest.TestCase):
+    options = None
+
+    def setUp(self):
+        self.session = Session(self.options.tray)
+        self.tray = xembed_trays.TRAYS[self.options.tray](self.session, self.options.appearance)
+        self.addCleanup(self.session.close)
+        try:
+            self.tray.check_installed()
+            # A session bus with no StatusNotifierItem watcher on it.
+            self.session.start_bus()
+            self.tray.start()
+        except HostUnavailable as reason:
+            if os.environ.get("VELMORA_HOSTS_REQUIRED") == "1":
+                self.fail(str(reason))
+            self.skipTest(str(reason))
+        self.tray.park_pointer()
+        self.before = self.tray.shot("before")
+        self.velmora = self.session.start("Velmora", [self.session.copy_in(self.options.bundle) + self.options.program])
+
+    def keep(self, name):
+        if self.options.keep:
+            os.makedirs(self.options.keep, exist_ok=True)
+            shutil.copy(os.path.join(self.session.root, f"{name}.png"),
+                        os.path.join(self.options.keep, f"{self.options.tray}.{self.options.appearance}.{name}.png"))
+
+    def bars(self, name, count):
+        """The icon's gauge once it shows `count` bars, each standing out from its track."""
+        box = self.tray.icon()
+        found = []
+
+        def shows():
+            nonlocal found
+            shot = self.tray.shot(name)
+            left, top, width, height = box
+            # Measured against the square the icon lays behind its gauge where
+            # the tray offers no visual with alpha (none under Xvfb).
+            behind = png.Picture(width, height, [[ICON_BACKGROUND] * width for _ in range(height)])
+            found = measure.bars(behind, shot.crop(left, top, left + width, top + height))
+            return len(found) == count
+        ok = wait_until(shows, 10, 0.2)
+        if not ok:
+            self.keep(name)
+        self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}")
+        for bar in found:
+            self.assertGreaterEqual(bar.slot, ICON_SLOT_LEAST, f"bar track too short: {found}")
+
+    def open_menu(self, button):
+        left, top, width, height = self.tray.icon()
+        self.session.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2), "click", button])
+        shown = None
+
+        def opened():
+            nonlocal shown
+            shot = self.tray.shot("menu")
+            shown = measure.changed_box(self.before, shot, top + height, shot.height)
+            return shown is not None and shown.height > 5 * ROW
+        ok = wait_until(opened, 10, 0.2)
+        if not ok:
+            self.keep("menu")
+        self.assertTrue(ok, f"no menu below the icon after button {button}: {shown}")
+        return shown
+
+    def settings(self):
+        path = os.path.join(self.session.config, "org.velmora.Velmora.conf")
+        try:
+            with open(path) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def test_icon_docks_opens_its_menu_picks_and_quits(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        self.bars("docked", 3)
+
+        menu = self.open_menu("3")
+        self.session.run(["xdotool", "key", "Escape"])
+        self.assertTrue(wait_until(lambda: measure.changed_box(
+            self.before, self.tray.shot("closed"), menu.top, menu.bottom) is None, 10), "Esc left the menu open")
+
+        menu = self.open_menu("1")
+        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(menu.top + BORDER + ROW // 2),
+                          "click", "1"])
+        self.assertTrue(wait_until(lambda: "cpuStatus=false" in self.settings(), 10),
+                        "CPU not stored as hidden: " + self.settings())
+        self.bars("cpu-hidden", 2)
+
+        # The keys as in the terminal bar: the first item is highlighted, Down moves to Memory.
+        self.open_menu("1")
+        self.session.run(["xdotool", "key", "Down", "Return"])
+        self.assertTrue(wait_until(lambda: "memoryStatus=false" in self.settings(), 10),
+                        "Down and Enter did not pick Memory: " + self.settings())
+        self.bars("memory-hidden", 1)
+
+        # A click elsewhere closes the menu and picks nothing.
+        menu = self.open_menu("1")
+        self.tray.park_pointer()
+        self.session.run(["xdotool", "click", "1"])
+        self.assertTrue(wait_until(lambda: measure.changed_box(
+            self.before, self.tray.shot("closed"), menu.top, menu.bottom) is None, 10),
+            "a click elsewhere left the menu open")
+
+        # A tray that restarts takes the icon again.
+        self.tray.restart_tray()
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the tray restarted: " + self.session.log(self.velmora))
+        self.bars("docked-again", 1)
+
+        menu = self.open_menu("1")
+        quit_y = menu.top + BORDER + 4 * ROW + 2 * SEPARATOR + ROW // 2
+        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(quit_y), "click", "1"])
+        self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Quit Velmora left it running")
+        self.assertEqual(self.velmora.returncode, 0, self.session.log(self.velmora))
+
+    def test_display_closing_ends_it_with_one_line(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        self.tray.end_display()
+        self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Velmora outlived its display")
+        self.assertEqual(self.velmora.returncode, 1, self.session.log(self.velmora))
+        self.assertEqual(self.session.log(self.velmora).count("velmora: the X display closed"), 1,
+                         self.session.log(self.velmora))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tray", choices=sorted(xembed_trays.TRAYS))
+    parser.add_argument("appearance", choices=("dark", "light"))
+    parser.add_argument("--velmora", required=True)
+    parser.add_argument("--keep")
+    options = parser.parse_args()
+    # The bundle is copied whole, so that the program finds its info file.
+    executable = os.path.abspath(options.velmora)
+    options.bundle = os.path.dirname(os.path.dirname(os.path.dirname(executable)))
+    options.program = "/" + os.path.relpath(executable, options.bundle)
+    XembedTrayTest.options = options
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(XembedTrayTest))
+    if result.skipped and not result.failures and not result.errors:
+        return SKIPPED
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

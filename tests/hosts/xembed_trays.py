@@ -1,0 +1,96 @@
+"""X system trays that show only XEmbed icons, each under Xvfb the way a user
+runs it: trayer and tint2, as a bar at the top of the screen. Velmora docks its
+icon there when the session has no StatusNotifierItem host."""
+
+import os
+import re
+
+from hosts import ICON_SIZE, HostUnavailable, XHost
+from session import wait_until
+
+BAR_HEIGHT = ICON_SIZE + 2
+_TINT2_CONFIG = """rounded = 0
+border_width = 0
+background_color = {colour} 100
+border_color = {colour} 100
+panel_items = S
+panel_size = 100% {height}
+panel_position = top left horizontal
+panel_background_id = 1
+systray_padding = 0 0 2
+systray_icon_size = {icon}
+systray_background_id = 1
+"""
+
+
+class XembedTray(XHost):
+    """A tray with no StatusNotifierItem host: the session bus has no watcher."""
+
+    panel_height = BAR_HEIGHT
+
+    def bar_colour(self):
+        return "#202020" if self.appearance == "dark" else "#f0f0f0"
+
+    def _wait_for_manager(self, tray):
+        if not wait_until(lambda: self._bar_shown() or tray.poll() is not None, 20) or tray.poll() is not None:
+            raise HostUnavailable(f"{self.name} did not show a tray: " + self.session.log(tray))
+
+    def _bar_shown(self):
+        # The bar's window is made after the tray's selection is taken.
+        tree = self.session.run(["xwininfo", "-root", "-children"]).stdout
+        return bool(re.search(self.window_pattern, tree))
+
+    def icon(self):
+        """The docked icon's box on the screen, or None."""
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
+        # Docked: inside the tray's windows, deeper than the root's own children.
+        match = re.search(r'^ {6,}0x[0-9a-f]+ "Velmora": \("velmora" "Velmora"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+'
+                          r'\s+\+(-?\d+)\+(-?\d+)', tree, re.M)
+        if not match:
+            return None
+        width, height, left, top = (int(g) for g in match.groups())
+        return left, top, width, height
+
+
+    def start(self):
+        self._start_x()
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+
+    def end_display(self):
+        """Ends the X server by its PID, as when the user's X session closes."""
+        xvfb = next(process for name, process in self.session._processes if name == "Xvfb")
+        self.session.end(xvfb)
+
+    def restart_tray(self):
+        """Ends the tray by its PID and starts it again, as a user does after changing its settings."""
+        self.session.end(self.tray)
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+
+
+class Trayer(XembedTray):
+    name = "trayer"
+    programs = ("Xvfb", "xdotool", "xwininfo", "import", "trayer")
+    window_pattern = r'"trayer"'
+
+    def _start_tray(self):
+        colour = "0x" + self.bar_colour()[1:]
+        return self.session.start("trayer", [
+            "trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
+            "--heighttype", "pixel", "--height", str(BAR_HEIGHT), "--transparent", "true", "--alpha", "0",
+            "--tint", colour, "--SetDockType", "true"])
+
+
+class Tint2(XembedTray):
+    name = "tint2"
+    programs = ("Xvfb", "xdotool", "xwininfo", "import", "tint2")
+    window_pattern = r'"tint2"'
+
+    def _start_tray(self):
+        config = self.session.write_file("tint2rc", _TINT2_CONFIG.format(
+            height=BAR_HEIGHT, colour=self.bar_colour(), icon=ICON_SIZE))
+        return self.session.start("tint2", ["tint2", "-c", config])
+
+
+TRAYS = {cls.name: cls for cls in (Trayer, Tint2)}

@@ -194,6 +194,21 @@ TEST_F(VelmoraTray, RegistersAgainWhenThePanelRestartsAndFindsALatePanel) {
   EXPECT_TRUE(velmora->running());
 }
 
+// A panel that crashes and comes back over and over (a watcher restarting every
+// few tens of milliseconds) is not a line each time: only a host that stays
+// away is said, once.
+TEST_F(VelmoraTray, APanelRestartingOverAndOverIsNotSaidEachTime) {
+  startVelmoraWithItsMenu();
+  for (int round = 0; round < 20; ++round) {
+    watcher.reset();
+    ASSERT_TRUE(startWatcher());
+  }
+  EXPECT_TRUE(registered()) << watcher->standardOutput();
+  EXPECT_TRUE(velmora->running());
+  const std::string said = velmora->standardError();
+  EXPECT_EQ(said.find("went away"), std::string::npos) << said;
+}
+
 TEST_F(VelmoraTray, MenuSwitchesWidgetsAndTheChoiceOutlivesTheProgram) {
   startVelmoraWithItsMenu();
   const MenuLayout layout = host->menuLayout(service);

@@ -30,12 +30,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   std::vector<std::string> env = environmentWith(extraEnv);
   std::vector<char*> cargv = execveArray(argv), cenv = execveArray(env);
 
-  // The child ends with the test even when the test dies without cleaning up.
-  const pid_t parent = getpid();
-  pid_ = fork();
+  pid_ = forkTiedToThisProcess();
   if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -95,6 +91,16 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extraEn
     env.push_back(extra);
   }
   return env;
+}
+
+pid_t forkTiedToThisProcess() {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+  }
+  return pid;
 }
 
 std::vector<char*> execveArray(std::vector<std::string>& strings) {

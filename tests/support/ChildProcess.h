@@ -44,6 +44,10 @@ class ChildProcess {
 // place of those of the same names.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv);
 
+// fork(), with the child ended (SIGTERM) when this process ends, even when it
+// ends without cleaning up; a child whose parent is already gone exits at once.
+pid_t forkTiedToThisProcess();
+
 // execve's form of `strings`: pointers into them, then a null. Made before a
 // fork, so the child allocates nothing.
 std::vector<char*> execveArray(std::vector<std::string>& strings);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 
@@ -31,11 +32,8 @@ PrivateSessionBus::PrivateSessionBus(std::string_view settings) {
   // The daemon ends with the test even when the test dies without cleaning up, and
   // it keeps none of the test's output open (a crashed test would otherwise leave
   // a daemon holding the test runner's pipes).
-  const pid_t parent = getpid();
-  pid_ = fork();
+  pid_ = forkTiedToThisProcess();
   if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
     dup2(devNull, 1);

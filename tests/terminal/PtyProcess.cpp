@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +35,9 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, const std::vector<std::str
   std::vector<std::string> env = environmentWith(extraEnv);
   std::vector<char*> cargv = execveArray(argv), cenv = execveArray(env);
 
-  const pid_t parent = getpid();
-  pid_ = fork();
+  pid_ = forkTiedToThisProcess();
   if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent || setsid() < 0) _exit(127);
+    if (setsid() < 0) _exit(127);
     const int terminal = open(slave.c_str(), O_RDWR);
     if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(127);
     for (int fd = 0; fd < 3; ++fd) dup2(terminal, fd);

@@ -1,5 +1,8 @@
 #include "platform/xembed/XConnection.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/services/ErrorReport.h"
@@ -16,6 +19,14 @@ using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 std::unique_ptr<XConnection> XConnection::open() {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return nullptr;
+  // libxcb writes to the display's socket with plain writev: a display that
+  // closes would end the program by SIGPIPE before the connection could tell
+  // of it. Ignored, the write fails and the connection reports its error, which
+  // ends the icon in order.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+    platform::reportErrno(errno, "cannot ignore SIGPIPE; a closing X display may end Velmora abruptly");
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(display, &screenNumber);
   if (const int error = xcb_connection_has_error(connection)) {

@@ -51,10 +51,8 @@ bool OutputCapture::capture(int fd, sd_event* event) {
 }
 
 int OutputCapture::onOutput(sd_event_source*, int, std::uint32_t, void* stream) noexcept {
-  return linux_platform::guarded("keeping the output printed under the bar", [&]() -> int {
-    drain(*static_cast<Stream*>(stream));
-    return 0;
-  });
+  return linux_platform::guarded("keeping the output printed under the bar",
+                                 [&] { drain(*static_cast<Stream*>(stream)); });
 }
 
 void OutputCapture::drain(Stream& stream) {

@@ -131,10 +131,9 @@ std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(do
 int TerminalStatusBar::onInput(sd_event_source*, int, std::uint32_t, void* self) noexcept {
   return linux_platform::guarded(
       "handling the terminal's input",
-      [&]() -> int {
+      [&] {
         // A hang-up shows as a read that ends or fails, after whatever came before it.
         static_cast<TerminalStatusBar*>(self)->readInput();
-        return 0;
       },
       0);
 }
@@ -161,10 +160,9 @@ void TerminalStatusBar::readInput() {
 int TerminalStatusBar::onSettle(sd_event_source*, std::uint64_t, void* self) noexcept {
   return linux_platform::guarded(
       "handling a lone Esc",
-      [&]() -> int {
+      [&] {
         auto& bar = *static_cast<TerminalStatusBar*>(self);
         bar.handle(bar.decoder_.settle());
-        return 0;
       },
       0);
 }
@@ -192,23 +190,17 @@ void TerminalStatusBar::handle(const std::vector<InputEvent>& events) {
 int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*, void* self) noexcept {
   return linux_platform::guarded(
       "following the terminal's size",
-      [&]() -> int {
+      [&] {
         auto& bar = *static_cast<TerminalStatusBar*>(self);
         bar.screen_->followTerminalSize();
         bar.setNeedsLayout();
-        return 0;
       },
       0);
 }
 
 int TerminalStatusBar::onRedraw(sd_event_source*, void* self) noexcept {
   return linux_platform::guarded(
-      "drawing the terminal bar",
-      [&]() -> int {
-        static_cast<TerminalStatusBar*>(self)->redraw();
-        return 0;
-      },
-      0);
+      "drawing the terminal bar", [&] { static_cast<TerminalStatusBar*>(self)->redraw(); }, 0);
 }
 
 void TerminalStatusBar::setNeedsRedraw() {

@@ -76,14 +76,13 @@ int DesktopAppearance::readOneAnswered(sd_bus_message* reply, void* userdata, sd
 }
 
 int DesktopAppearance::readAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("reading the desktop's colour scheme", [&]() -> int {
+  return linux_platform::guarded("reading the desktop's colour scheme", [&] {
     auto* self = static_cast<DesktopAppearance*>(userdata);
     self->pendingCall_.reset();
     if (sd_bus_message_is_method_error(reply, nullptr))
       self->apply(platform::Appearance::Dark);
     else
       self->adopt(reply, true);
-    return 0;
   });
 }
 

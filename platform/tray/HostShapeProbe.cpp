@@ -80,12 +80,11 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
 }
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("following the tray hosts", [&]() -> int {
+  return linux_platform::guarded("following the tray hosts", [&] {
     const auto change = linux_platform::nameOwnerChange(signal);
     // A burst of changes makes one probe.
     if (change && (isHostName(change->name) || change->name == statusNotifierWatcher))
       static_cast<HostShapeProbe*>(userdata)->burst_.schedule();
-    return 0;
   });
 }
 
@@ -151,7 +150,7 @@ void HostShapeProbe::ask(const std::vector<std::string>& hosts) {
 }
 
 int HostShapeProbe::ownerFound(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("finding a tray host's process", [&]() -> int {
+  return linux_platform::guarded("finding a tray host's process", [&] {
     auto* question = static_cast<Question*>(userdata);
     std::uint32_t pid = 0;
     // A host that left meanwhile answers with an error: its program stays unknown.
@@ -160,7 +159,6 @@ int HostShapeProbe::ownerFound(sd_bus_message* reply, void* userdata, sd_bus_err
     question->answered = true;
     question->call.reset();
     question->probe->questionAnswered();
-    return 0;
   });
 }
 

@@ -26,18 +26,16 @@ WatcherRegistration::WatcherRegistration(sd_bus* bus, std::string service) : bus
 }
 
 int WatcherRegistration::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("following the tray watcher", [&]() -> int {
+  return linux_platform::guarded("following the tray watcher", [&] {
     if (const auto change = linux_platform::nameOwnerChange(signal); change && !change->newOwner.empty())
       static_cast<WatcherRegistration*>(userdata)->registerItem();
-    return 0;
   });
 }
 
 int WatcherRegistration::registered(sd_bus_message*, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("registering with the tray watcher", [&]() -> int {
+  return linux_platform::guarded("registering with the tray watcher", [&] {
     // No watcher yet is not an error: its arrival registers the item.
     static_cast<WatcherRegistration*>(userdata)->pendingCall_.reset();
-    return 0;
   });
 }
 

@@ -104,12 +104,11 @@ bool BusNotificationCenter::watchOwner(Registration& registration) {
 }
 
 int BusNotificationCenter::onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("following a notification sender's name", [&]() -> int {
+  return linux_platform::guarded("following a notification sender's name", [&] {
     auto& registration = *static_cast<Registration*>(userdata);
     // Only the bus's own word: a forged change would let its sender speak for the name.
     if (const auto change = nameOwnerChange(message); change && change->name == registration.object)
       registration.objectOwner = change->newOwner;
-    return 0;
   });
 }
 

@@ -22,13 +22,12 @@ void DesktopNotifier::notifyIfServed(std::string summary, std::string body) {
 }
 
 int DesktopNotifier::serverAnswered(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("finding the notification server", [&]() -> int {
+  return linux_platform::guarded("finding the notification server", [&] {
     auto& notifier = *static_cast<DesktopNotifier*>(userdata);
     notifier.pendingCall_.reset();
     int served = 0;
     if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "b", &served) >= 0 && served)
       notifier.notify();
-    return 0;
   });
 }
 
@@ -46,13 +45,12 @@ void DesktopNotifier::notify() {
 }
 
 int DesktopNotifier::notified(sd_bus_message* reply, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("sending a desktop notification", [&]() -> int {
+  return linux_platform::guarded("sending a desktop notification", [&] {
     auto& notifier = *static_cast<DesktopNotifier*>(userdata);
     notifier.pendingCall_.reset();
     if (const sd_bus_error* error = sd_bus_message_get_error(reply))
       reportBusError(notifier.bus_, std::string("the desktop notification was refused: ") +
                                         (error->message ? error->message : error->name));
-    return 0;
   });
 }
 

@@ -47,17 +47,13 @@ TrayHostWatch::TrayHostWatch(sd_bus* bus, sd_event* event, bool hostPresent, std
 }
 
 int TrayHostWatch::disconnected(sd_bus_message*, void* userdata, sd_bus_error*) noexcept {
-  return linux_platform::guarded("handling the end of the session bus", [&]() -> int {
-    static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
-    return 0;
-  });
+  return linux_platform::guarded("handling the end of the session bus",
+                                 [&] { static_cast<TrayHostWatch*>(userdata)->endWithTheBus(); });
 }
 
 int TrayHostWatch::goneAtStart(sd_event_source*, void* userdata) noexcept {
-  return linux_platform::guarded("handling a session bus gone at start", [&]() -> int {
-    static_cast<TrayHostWatch*>(userdata)->endWithTheBus();
-    return 0;
-  });
+  return linux_platform::guarded("handling a session bus gone at start",
+                                 [&] { static_cast<TrayHostWatch*>(userdata)->endWithTheBus(); });
 }
 
 void TrayHostWatch::endWithTheBus() {
@@ -82,17 +78,16 @@ void TrayHostWatch::hostOwnerChanged(bool owned) {
 }
 
 int TrayHostWatch::hostStayedAway(sd_event_source*, std::uint64_t, void* userdata) noexcept {
-  return linux_platform::guarded("waiting for a tray host", [&]() -> int {
+  return linux_platform::guarded("waiting for a tray host", [&] {
     auto& watch = *static_cast<TrayHostWatch*>(userdata);
     watch.hostGoneTimer_.reset();
     if (sd_bus_is_open(watch.bus_) > 0)
       platform::reportError("the StatusNotifierItem host went away; waiting for it to come back");
-    return 0;
   });
 }
 
 int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata) noexcept {
-  return linux_platform::guarded("waiting for a tray host", [&]() -> int {
+  return linux_platform::guarded("waiting for a tray host", [&] {
     auto& watch = *static_cast<TrayHostWatch*>(userdata);
     sd_bus_slot* slot = nullptr;
     // Asked again now, rather than counted from what was seen: a host that came
@@ -104,7 +99,6 @@ int TrayHostWatch::stillWaiting(sd_event_source*, std::uint64_t, void* userdata)
       reportBusErrno(watch.bus_, r, "cannot ask the session bus whether a tray has come");
     else
       watch.hostQuery_.reset(slot);
-    return 0;
   });
 }
 

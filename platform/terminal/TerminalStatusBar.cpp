@@ -31,24 +31,19 @@ bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<Statu
                     [](const auto& x, const auto& y) { return x.width() == y.width(); });
 }
 
-// The terminal on `fd`, opened anew for reading: a file description of its
-// own, so its reads never wait while the shell's stay as they were.
-std::FILE* openForReading(int fd, int& error) {
+// Opens the terminal on `fd` anew for reading into `input`: a file description
+// of its own, so its reads never wait while the shell's stay as they were.
+// Returns 0, or a negative errno.
+int openForReading(int fd, TerminalStatusBar::File& input) {
   char path[PATH_MAX];
-  error = ttyname_r(fd, path, sizeof path);
-  if (error != 0) return nullptr;
-  linux_platform::FileDescriptor input(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!input.valid()) {
-    error = errno;
-    return nullptr;
-  }
-  std::FILE* file = fdopen(input.get(), "r");
-  if (!file) {
-    error = errno;
-    return nullptr;
-  }
-  input.release();  // the stream's now
-  return file;
+  if (const int error = ttyname_r(fd, path, sizeof path); error != 0) return -error;
+  linux_platform::FileDescriptor terminal(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!terminal.valid()) return -errno;
+  TerminalStatusBar::File file(fdopen(terminal.get(), "r"));
+  if (!file) return -errno;
+  terminal.release();  // the stream's now
+  input = std::move(file);
+  return 0;
 }
 
 }  // namespace
@@ -61,10 +56,9 @@ std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event, st
   sigaddset(&winch, SIGWINCH);
   if (pthread_sigmask(SIG_BLOCK, &winch, &previous) != 0) return nullptr;
   // Keys and clicks come from the terminal the bar is drawn on.
-  int error = 0;
-  File input(openForReading(STDOUT_FILENO, error));
-  if (!input)
-    platform::reportErrno(error, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
+  File input;
+  if (const int r = openForReading(STDOUT_FILENO, input); r < 0)
+    platform::reportErrno(r, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
   auto capture = OutputCapture::start(event);
   auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, input ? input.get() : stdin);
   if (!screen) {

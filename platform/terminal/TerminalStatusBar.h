@@ -34,6 +34,9 @@ namespace velmora::terminal {
 // terminal's edges and still works with the keys.
 class TerminalStatusBar : public platform::StatusBar {
  public:
+  // The stream the bar reads keys and clicks from.
+  using File = std::unique_ptr<std::FILE, linux_platform::Released<std::fclose>>;
+
   // Nothing when standard output is no terminal curses can drive. `closed`
   // runs, once, when the terminal has gone away (its reads fail or end); the
   // bar has said so on standard error by then.
@@ -50,8 +53,6 @@ class TerminalStatusBar : public platform::StatusBar {
     std::shared_ptr<platform::Menu> menu;
     MenuSelection selection;
   };
-  using File = std::unique_ptr<std::FILE, linux_platform::Released<std::fclose>>;
-
   TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen,
                     std::function<void()> closed);
   bool attach(sd_event* event);

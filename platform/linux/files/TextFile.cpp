@@ -148,7 +148,7 @@ TextFileResult writeThroughTemp(const std::filesystem::path& target, std::string
   // The file keeps its mode, or takes the one asked for; never writable by others.
   const mode_t mode = (replacing ? old.st_mode : newMode) & 0777 & ~(S_IWGRP | S_IWOTH);
   if ((made.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0) return fail(TextFileStep::setMode);
-  if (!writeAll(file.get(), text)) return fail(TextFileStep::write);
+  if (const int r = writeAll(file.get(), text); r < 0) return fail(TextFileStep::write, -r);
   if (::fsync(file.get()) != 0) return fail(TextFileStep::sync);
   if (const int r = file.close(); r < 0) return fail(TextFileStep::write, -r);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(TextFileStep::replace);

@@ -1,5 +1,6 @@
 #include "platform/tray/StatusNotifierItem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -90,12 +91,12 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
                     refresh_.schedule();
                   }),
       shape_(bus, event,
-             [this](HostShape shape) {
-               renderer_.setShape(shape);
+             [this] {
+               renderer_.setShape(shape_.shape());
                refresh_.schedule();
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
-      pixmaps_(pixmapsOf(renderer_.render(*item_))),
+      pixmaps_(offeredPixmaps()),
       spoken_(spokenStatus(item_->figures())),
       text_(statusText(item_->figures())),
       guide_(statusTextGuide(item_->figures())),
@@ -146,33 +147,55 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (ownsName_) sd_bus_release_name(bus_, busName_.c_str());
 }
 
-void StatusNotifierItem::refresh() {
+std::vector<Pixmap> StatusNotifierItem::offeredPixmaps() const {
   std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
+  // A panel that scales the largest to its size reads that one alone.
+  if (shape_.reading().drawsLargestPixmap && pixmaps.size() > 1) {
+    auto largest = std::max_element(pixmaps.begin(), pixmaps.end(),
+                                    [](const Pixmap& a, const Pixmap& b) { return a.argb.size() < b.argb.size(); });
+    std::vector<Pixmap> one;
+    one.push_back(std::move(*largest));
+    return one;
+  }
+  return pixmaps;
+}
+
+void StatusNotifierItem::refresh() {
+  std::vector<Pixmap> pixmaps = offeredPixmaps();
   std::string spoken = spokenStatus(item_->figures());
   // Hosts read the icon's description again with the icon, on NewIcon. The
   // attention icon's description is the same words; the item never asks for
   // attention, so no NewAttentionIcon: hosts read it with the rest (GetAll).
-  if (pixmaps != pixmaps_ || spoken != spoken_) {
+  const bool newIcon = pixmaps != pixmaps_ || spoken != spoken_;
+  if (newIcon) {
     pixmaps_ = std::move(pixmaps);
     spoken_ = std::move(spoken);
-    emit("NewIcon");
   }
   std::string text = statusText(item_->figures());
   std::string guide = statusTextGuide(item_->figures());
-  if (text != text_ || guide != guide_) {
+  const bool newLabel = text != text_ || guide != guide_;
+  if (newLabel) {
     text_ = std::move(text);
     guide_ = std::move(guide);
-    if (exported_) {
-      const int r =
-          sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(), guide_.c_str());
-      if (r < 0) linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
-    }
   }
   ToolTipText toolTip = toolTipText(item_->figures());
-  if (toolTip != toolTip_) {
-    toolTip_ = std::move(toolTip);
-    emit("NewToolTip");
-  }
+  const bool newToolTip = toolTip != toolTip_;
+  if (newToolTip) toolTip_ = std::move(toolTip);
+  // A panel that reads everything again on any signal hears one a change:
+  // each further one would cost it another read of every property. The icon's
+  // comes first, as every panel redraws the item on it, then the tool tip's.
+  const bool oneSignal = shape_.reading().readsAllOnAnySignal;
+  if (newIcon) emit("NewIcon");
+  if (newLabel && !(oneSignal && (newIcon || newToolTip))) emitLabel();
+  if (newToolTip && !(oneSignal && newIcon)) emit("NewToolTip");
+}
+
+void StatusNotifierItem::emitLabel() {
+  if (!exported_) return;
+  if (const int r =
+          sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(), guide_.c_str());
+      r < 0)
+    linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
 }
 
 void StatusNotifierItem::emit(const char* signal) {

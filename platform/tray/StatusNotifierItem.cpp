@@ -1,6 +1,5 @@
 #include "platform/tray/StatusNotifierItem.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -93,10 +92,12 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
       shape_(bus, event,
              [this] {
                renderer_.setShape(shape_.shape());
+               // The tallest picture is the only one such a panel draws.
+               renderer_.setTallestOnly(shape_.reading().drawsLargestPixmap);
                refresh_.schedule();
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
-      pixmaps_(offeredPixmaps()),
+      pixmaps_(pixmapsOf(renderer_.render(*item_))),
       spoken_(spokenStatus(item_->figures())),
       text_(statusText(item_->figures())),
       guide_(statusTextGuide(item_->figures())),
@@ -147,21 +148,8 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (ownsName_) sd_bus_release_name(bus_, busName_.c_str());
 }
 
-std::vector<Pixmap> StatusNotifierItem::offeredPixmaps() const {
-  std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
-  // A panel that scales the largest to its size reads that one alone.
-  if (shape_.reading().drawsLargestPixmap && pixmaps.size() > 1) {
-    auto largest = std::max_element(pixmaps.begin(), pixmaps.end(),
-                                    [](const Pixmap& a, const Pixmap& b) { return a.argb.size() < b.argb.size(); });
-    std::vector<Pixmap> one;
-    one.push_back(std::move(*largest));
-    return one;
-  }
-  return pixmaps;
-}
-
 void StatusNotifierItem::refresh() {
-  std::vector<Pixmap> pixmaps = offeredPixmaps();
+  std::vector<Pixmap> pixmaps = pixmapsOf(renderer_.render(*item_));
   std::string spoken = spokenStatus(item_->figures());
   // Hosts read the icon's description again with the icon, on NewIcon. The
   // attention icon's description is the same words; the item never asks for

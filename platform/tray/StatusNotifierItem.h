@@ -54,8 +54,6 @@ class StatusNotifierItem {
 
   // Takes the item's bus name; the name the watcher is to know the item by.
   std::string registeredName();
-  // The item's pixmaps as the panels showing it read them.
-  std::vector<Pixmap> offeredPixmaps() const;
   void refresh();
   void emit(const char* signal);
   void emitLabel();

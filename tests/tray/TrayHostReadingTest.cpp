@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tray/StatusItemRenderer.h"
 #include "tests/tray/PixmapProbe.h"
 #include "tests/tray/TrayFixture.h"
 
@@ -146,6 +147,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Panel{"swaybar", false, squareSizes}, Panel{"mate-panel", false, squareSizes},
                       Panel{"gnome-shell", false, squareSizes}, Panel{"some-new-panel", false, squareSizes}),
     panelName);
+
+// A panel that scales the tallest picture gets that one, drawn as among all
+// of them: in either shape, and the icon when no widget shows.
+TEST(TrayTallestPicture, IsTheTallestOfAllTheSizesAndTheOnlyOneDrawn) {
+  TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (tray::HostShape shape : {tray::HostShape::Wide, tray::HostShape::Square}) {
+      tray::StatusItemRenderer renderer(platform::Appearance::Dark, shape);
+      const std::vector<tray::Pixmap> all = renderer.render(*model.item);
+      renderer.setTallestOnly(true);
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(renderer.render(*model.item), std::vector<tray::Pixmap>{all.back()});
+    }
+  };
+  check("three widgets");
+  for (int i = 0; i < 3; ++i) model.menu->items()[i]->perform();
+  check("the icon");
+}
 
 class TrayMixedHosts : public TrayFixture {};
 

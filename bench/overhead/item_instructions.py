@@ -6,10 +6,9 @@ with callgrind (instruction counts repeat from run to run, unlike times).
 Velmora runs under valgrind --tool=callgrind with bench/overhead/busy.c keeping
 a core busy for a seeded random part of each second, so the CPU figure changes
 most seconds; after --settle seconds the counts are zeroed, after --seconds
-more they are dumped. Per change: the instructions of the window over the
-changes in it (the tray's bursts of signals as the panel counts them, or the
-bar's writes to its terminal). The callgrind file is kept for
-callgrind_annotate.
+more they are dumped. It prints the instructions a second and, for the tray,
+a change (a burst of signals, as the panel counts them). The callgrind file
+is kept for callgrind_annotate.
 
 Usage: bench/overhead/item_instructions.py tray|terminal [--build build]
            [--mode every-signal|each-burst|each-second] [--name waybar]
@@ -18,7 +17,6 @@ Usage: bench/overhead/item_instructions.py tray|terminal [--build build]
 
 import argparse
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -43,12 +41,6 @@ def total_instructions(path):
             if line.startswith(("summary:", "totals:")):
                 return int(line.split()[1])
     raise RuntimeError(f"no totals in {path}")
-
-
-def writes_of(pid):
-    """The write calls a process made so far (syscw of /proc/PID/io)."""
-    with open(f"/proc/{pid}/io") as f:
-        return int(re.search(r"syscw: (\d+)", f.read()).group(1))
 
 
 def main():
@@ -110,7 +102,7 @@ def main():
 
         def changes():
             if panel is None:
-                return writes_of(pid)
+                return 0
             panel.send_signal(signal.SIGUSR1)
             words = panel.stdout.readline().split()
             return dict(zip(words[::2], map(int, words[1::2])))["bursts"]
@@ -125,8 +117,10 @@ def main():
                        key=lambda p: int(p.rsplit(".", 1)[1]))
         dump = os.path.join(os.path.dirname(out), dumps[-1])
         instructions = total_instructions(dump)
-        print(f"{args.front} ({args.mode} {args.name}): {instructions} instructions in {args.seconds:.0f} s, "
-              f"{n} changes, {instructions / max(n, 1):.0f} a change; callgrind file {dump}")
+        per_change = f", {n} changes, {instructions / max(n, 1):.0f} a change" if panel else ""
+        under = f" under {args.mode} {args.name}" if panel else ""
+        print(f"{args.front}{under}: {instructions} instructions in {args.seconds:.0f} s, "
+              f"{instructions / args.seconds:.0f} a second{per_change}; callgrind file {dump}")
         return 0
     finally:
         if args.front == "terminal":

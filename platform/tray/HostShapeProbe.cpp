@@ -103,8 +103,11 @@ HostShapeProbe::HostShapeProbe(sd_bus* bus, sd_event* event, std::function<void(
 }
 
 HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
-  return all(programs, [](const std::string& program) { return among(program, widePanels); }) ? HostShape::Wide
-                                                                                              : HostShape::Square;
+  if (programs.empty()) return HostShape::Square;
+  const bool allWide = std::all_of(programs.begin(), programs.end(), [](const std::string& program) {
+    return std::find(std::begin(widePanels), std::end(widePanels), program) != std::end(widePanels);
+  });
+  return allWide ? HostShape::Wide : HostShape::Square;
 }
 
 HostReading HostShapeProbe::readingFor(const std::vector<std::string>& programs) {

@@ -116,7 +116,9 @@ TerminalStatusBar::~TerminalStatusBar() {
 
 std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
-  item->setChangeHandler([this] { setNeedsRedraw(); });
+  item->setChangeHandler([this] {
+    if (contentChanged()) setNeedsRedraw();
+  });
   items_.push_back(item);
   setNeedsLayout();
   return item;
@@ -201,6 +203,13 @@ void TerminalStatusBar::setNeedsRedraw() {
   if (redrawSource_) sd_event_source_set_enabled(redrawSource_.get(), SD_EVENT_ONESHOT);
 }
 
+bool TerminalStatusBar::contentChanged() const {
+  if (drawnRevisions_.size() != items_.size()) return true;
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i]->contentRevision() != drawnRevisions_[i]) return true;
+  return false;
+}
+
 void TerminalStatusBar::setNeedsLayout() {
   layoutChanged_ = true;
   setNeedsRedraw();
@@ -243,6 +252,9 @@ std::vector<TextRun> TerminalStatusBar::placedRuns() const {
 }
 
 void TerminalStatusBar::redraw() {
+  if (!layoutChanged_ && !contentChanged()) return;
+  drawnRevisions_.clear();
+  for (const auto& item : items_) drawnRevisions_.push_back(item->contentRevision());
   auto now = pictures();
   // A change that leaves every item looking the same sends nothing.
   if (!layoutChanged_ && now == drawn_) return;

@@ -3,6 +3,7 @@
 #include <systemd/sd-event.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -66,6 +67,9 @@ class TerminalStatusBar : public platform::StatusBar {
   void handle(const std::vector<InputEvent>& events);
   void setNeedsRedraw();
   void setNeedsLayout();
+  // Whether an item's content changed since it was drawn; the figures'
+  // records alone, which the bar does not draw, do not count.
+  bool contentChanged() const;
   void redraw();
   std::vector<StatusItemPicture> pictures();
   std::vector<TextRun> placedRuns() const;
@@ -86,6 +90,8 @@ class TerminalStatusBar : public platform::StatusBar {
   TerminalInput decoder_;
   std::vector<std::shared_ptr<platform::StatusItem>> items_;
   std::vector<StatusItemPicture> drawn_;
+  // The items' content revisions drawn_ was made from, in the order of items_.
+  std::vector<std::uint64_t> drawnRevisions_;
   // The runs of drawn_ where they are on the screen.
   std::vector<TextRun> placed_;
   bool layoutChanged_ = true;

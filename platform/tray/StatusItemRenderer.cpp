@@ -162,6 +162,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
   if (length > 0 && showsContent(*button)) {
     const std::vector<platform::StatusFigure> figures = shownFigures(item);
     for (int height : heights) {
+      if (tallestOnly_ && height != heights[std::size(heights) - 1]) continue;
       if (shape_ == HostShape::Square) {
         Canvas canvas(height, height);
         drawGauge(canvas, figures, height);
@@ -179,6 +180,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
     return images;
   }
   if (button->image()) images = drawImage(*button->image());
+  if (tallestOnly_ && images.size() > 1) images.erase(images.begin(), images.end() - 1);
   return images;
 }
 

@@ -175,7 +175,12 @@ void TrayIcon::handle(const xcb_generic_event_t& event) {
   switch (event.response_type & ~0x80) {
     case XCB_CLIENT_MESSAGE: {
       const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-      if (message.type == manager_ && message.data.data32[1] == selection_) dock();
+      // The manager's window comes third. A tray may announce the window it
+      // already holds the icon in again (polybar does, a moment after its
+      // first icon docks): the icon stays, and its menu with it.
+      if (message.type == manager_ && message.data.data32[1] == selection_ &&
+          !(window_ != XCB_WINDOW_NONE && message.data.data32[2] == trayManager_))
+        dock();
       break;
     }
     case XCB_DESTROY_NOTIFY:

@@ -7,7 +7,7 @@ docks again when the tray restarts, and "Quit Velmora" ends the program with
 status 0; the display closing ends it with one line and status 1.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH [--keep DIR]
-TRAY is trayer or tint2; APPEARANCE dark or light. A tray that is not installed
+TRAY is trayer, tint2, polybar or i3bar; APPEARANCE dark or light. A tray that is not installed
 or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1.
 """
 
@@ -93,7 +93,7 @@ class XembedTrayTest(unittest.TestCase):
         ok = wait_until(opened, 10, 0.2)
         if not ok:
             self.keep("menu")
-        self.assertTrue(ok, f"no menu below the icon after button {button}: {shown}")
+        self.assertTrue(ok, f"no menu below the icon after button {button}: {shown} " + self.session.log(self.velmora))
         return shown
 
     def settings(self):
@@ -118,7 +118,7 @@ class XembedTrayTest(unittest.TestCase):
         self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(menu.top + BORDER + ROW // 2),
                           "click", "1"])
         self.assertTrue(wait_until(lambda: "cpuStatus=false" in self.settings(), 10),
-                        "CPU not stored as hidden: " + self.settings())
+                        "CPU not stored as hidden: " + self.settings() + self.session.log(self.velmora))
         self.bars("cpu-hidden", 2)
 
         # The keys as in the terminal bar: the first item is highlighted, Down moves to Memory.

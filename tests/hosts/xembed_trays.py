@@ -1,5 +1,6 @@
 """X system trays that show only XEmbed icons, each under Xvfb the way a user
-runs it: trayer and tint2, as a bar at the top of the screen. Velmora docks its
+runs it: trayer, tint2, polybar and i3bar (under i3), as a bar at the top of
+the screen. Velmora docks its
 icon there when the session has no StatusNotifierItem host."""
 
 import os
@@ -37,7 +38,7 @@ class XembedTray(XHost):
 
     def _bar_shown(self):
         # The bar's window is made after the tray's selection is taken.
-        tree = self.session.run(["xwininfo", "-root", "-children"]).stdout
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
         return bool(re.search(self.window_pattern, tree))
 
     def icon(self):
@@ -93,4 +94,74 @@ class Tint2(XembedTray):
         return self.session.start("tint2", ["tint2", "-c", config])
 
 
-TRAYS = {cls.name: cls for cls in (Trayer, Tint2)}
+_POLYBAR_CONFIG = """[bar/top]
+width = 100%
+height = {height}
+background = {colour}
+foreground = {text}
+font-0 = DejaVu Sans:size=8
+modules-left = gap
+tray-position = right
+tray-maxsize = {icon}
+tray-padding = 0
+tray-background = {colour}
+
+[module/gap]
+type = custom/text
+content = " "
+"""
+
+# i3 starts the bars of its configuration itself, detached from it; `true` in
+# their place lets the test start i3bar as a process of its own, ended by PID.
+_I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 10
+bar {{
+  id top
+  i3bar_command true
+  position top
+  tray_output screen
+  tray_padding 0
+  workspace_buttons no
+  colors {{
+    background {colour}
+  }}
+}}
+"""
+
+
+class Polybar(XembedTray):
+    name = "polybar"
+    programs = ("Xvfb", "xdotool", "xwininfo", "import", "polybar")
+    window_pattern = r'"Polybar tray window"'
+
+    def _start_tray(self):
+        text = "#f0f0f0" if self.appearance == "dark" else "#202020"
+        config = self.session.write_file("polybar.ini", _POLYBAR_CONFIG.format(
+            height=BAR_HEIGHT, colour=self.bar_colour(), text=text, icon=ICON_SIZE))
+        return self.session.start("polybar", ["polybar", "--config=" + config, "top"])
+
+
+class I3bar(XembedTray):
+    """i3bar with the tray on its one output, under i3 as the window manager."""
+
+    name = "i3bar"
+    programs = ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "i3", "i3bar")
+    window_pattern = r'"i3bar for output'
+
+    def start(self):
+        self._start_x()
+        config = self.session.write_file("i3.conf", _I3_CONFIG.format(colour=self.bar_colour()))
+        self.i3 = self.session.start("i3", ["i3", "-c", config])
+        # i3 takes its IPC socket's path onto the root window, where i3bar finds it.
+        if not wait_until(lambda: "I3_SOCKET_PATH(UTF8_STRING)" in self.session.run(
+                ["xprop", "-root", "I3_SOCKET_PATH"]).stdout or self.i3.poll() is not None, 20) or \
+                self.i3.poll() is not None:
+            raise HostUnavailable("i3 did not start: " + self.session.log(self.i3))
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+
+    def _start_tray(self):
+        return self.session.start("i3bar", ["i3bar", "--bar_id=top"])
+
+
+TRAYS = {cls.name: cls for cls in (Trayer, Tint2, Polybar, I3bar)}

@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <string>
+
 #include "platform/services/ErrorReport.h"
 #include "platform/xembed/MenuPicture.h"
 #include "platform/xembed/XImage.h"
@@ -11,6 +13,18 @@ namespace velmora::xembed {
 namespace {
 
 constexpr platform::Appearance menuAppearance = platform::Appearance::Dark;
+
+// Why the X server refused a grab, from its reply (null: no reply at all).
+template <class GrabReply>
+std::string grabFailure(const GrabReply* reply) {
+  if (!reply) return "the X server gave no answer";
+  switch (reply->status) {
+    case XCB_GRAB_STATUS_ALREADY_GRABBED: return "another program holds it";
+    case XCB_GRAB_STATUS_FROZEN: return "another program froze it";
+    case XCB_GRAB_STATUS_NOT_VIEWABLE: return "the menu is not on the screen";
+    default: return "the X server refused, status " + std::to_string(reply->status);
+  }
+}
 
 }  // namespace
 
@@ -49,9 +63,22 @@ void PopupMenu::open(std::shared_ptr<platform::Menu> menu, int iconX, int iconY,
       xcb_grab_pointer_reply(c, pointer, nullptr), &std::free);
   std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> keyboardReply(
       xcb_grab_keyboard_reply(c, keyboard, nullptr), &std::free);
-  if (!pointerReply || pointerReply->status != XCB_GRAB_STATUS_SUCCESS || !keyboardReply ||
-      keyboardReply->status != XCB_GRAB_STATUS_SUCCESS)
-    platform::reportError("the menu cannot hold the pointer and keyboard; another program holds them");
+  // Without the pointer a click elsewhere would never close the menu, so it
+  // closes at once; without the keyboard it still works with the pointer.
+  // Each is said once: a program that holds one may hold it all along.
+  if (!pointerReply || pointerReply->status != XCB_GRAB_STATUS_SUCCESS) {
+    if (!pointerRefusalSaid_)
+      platform::reportError("the menu cannot hold the pointer (" + grabFailure(pointerReply.get()) +
+                            "), so it closes again; click the icon once more");
+    pointerRefusalSaid_ = true;
+    close();
+    return;
+  }
+  if ((!keyboardReply || keyboardReply->status != XCB_GRAB_STATUS_SUCCESS) && !keyboardRefusalSaid_) {
+    platform::reportError("the menu cannot hold the keyboard (" + grabFailure(keyboardReply.get()) +
+                          "): Esc and the arrow keys do not reach it, the pointer does");
+    keyboardRefusalSaid_ = true;
+  }
   // While open, a switch that changes shows its new state.
   menu_->setItemChangeHandler([this](const platform::MenuItem&) { draw(); });
 }

@@ -17,7 +17,8 @@ namespace velmora::xembed {
 // for trays that show no menus of their own. While it is open it holds the
 // pointer and the keyboard: the pointer highlights, a release on an item
 // picks it, a press elsewhere or Esc closes it; Up, Down and Enter move and
-// pick as in the terminal bar.
+// pick as in the terminal bar. A menu that cannot hold the pointer closes
+// again; one that cannot hold the keyboard works with the pointer alone.
 class PopupMenu {
  public:
   explicit PopupMenu(XConnection& connection);
@@ -44,6 +45,7 @@ class PopupMenu {
   std::optional<terminal::MenuSelection> selection_;
   xcb_window_t window_ = XCB_WINDOW_NONE;
   xcb_gcontext_t gc_ = XCB_NONE;
+  bool pointerRefusalSaid_ = false, keyboardRefusalSaid_ = false;
 };
 
 }  // namespace velmora::xembed

@@ -45,11 +45,12 @@ uint8_t depthOf(const xcb_screen_t* screen, xcb_visualid_t visual) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item)
+TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+                   const tray::DesktopAppearance& appearance)
     : connection_(connection),
       item_(std::move(item)),
       renderer_(platform::Appearance::Dark, tray::HostShape::Square),
-      popup_(connection),
+      popup_(connection, appearance),
       redraw_(event, [this] { draw(); }),
       selection_(connection.atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection.screenNumber()))),
       opcode_(connection.atom("_NET_SYSTEM_TRAY_OPCODE")),

@@ -28,6 +28,9 @@ class XembedTray(XHost):
     """A tray with no StatusNotifierItem host: the session bus has no watcher."""
 
     panel_height = BAR_HEIGHT
+    # The depth of the visual the tray offers its icons (_NET_SYSTEM_TRAY_VISUAL),
+    # 32 with alpha; the screen's own 24 where it offers none.
+    icon_depth = 24
 
     def bar_colour(self):
         return "#202020" if self.appearance == "dark" else "#f0f0f0"
@@ -40,6 +43,12 @@ class XembedTray(XHost):
         # The bar's window is made after the tray's selection is taken.
         tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
         return bool(re.search(self.window_pattern, tree))
+
+    def icon_window(self):
+        """The id of Velmora's icon window, docked or not, or None."""
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
+        match = re.search(r'^ +(0x[0-9a-f]+) "Velmora": \("velmora" "Velmora"\)', tree, re.M)
+        return match.group(1) if match else None
 
     def icon(self):
         """The docked icon's box on the screen, or None."""
@@ -85,6 +94,7 @@ class Trayer(XembedTray):
 
 class Tint2(XembedTray):
     name = "tint2"
+    icon_depth = 32
     programs = ("Xvfb", "xdotool", "xwininfo", "import", "tint2")
     window_pattern = r'"tint2"'
 
@@ -162,6 +172,16 @@ class I3bar(XembedTray):
 
     def _start_tray(self):
         return self.session.start("i3bar", ["i3bar", "--bar_id=top"])
+
+
+class NoTray(XembedTray):
+    """An X display whose screen has no system tray manager."""
+
+    name = "none"
+    programs = ("Xvfb", "xwininfo", "tmux")
+
+    def start(self):
+        self._start_x()
 
 
 TRAYS = {cls.name: cls for cls in (Trayer, Tint2, Polybar, I3bar)}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/linux/CallbackGuard.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/TrayHostProbe.h"
 #include "platform/tray/TrayStatusBar.h"
@@ -42,6 +43,25 @@ XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_eve
         platform::reportError("the X display closed, so the tray icon can no longer be seen");
         onClosed();
       });
+  if (!bus_) return;
+  // sd-bus tells of a lost connection with this local signal, never sent over
+  // the bus: no host can show an item then, and the X tray takes it back.
+  sd_bus_slot* slot = nullptr;
+  if (const int r =
+          sd_bus_match_signal_async(bus_, &slot, nullptr, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local",
+                                    "Disconnected", &XembedStatusBar::busDisconnected, nullptr, this);
+      r < 0)
+    platform::reportErrno(r, "cannot follow the session bus connection");
+  else
+    disconnectMatch_.reset(slot);
+}
+
+int XembedStatusBar::busDisconnected(sd_bus_message*, void* userdata, sd_bus_error*) noexcept {
+  return linux_platform::guarded("taking the item back into the X tray", [&] {
+    auto* self = static_cast<XembedStatusBar*>(userdata);
+    self->hostPresent_ = false;
+    self->move_.schedule();
+  });
 }
 
 XembedStatusBar::~XembedStatusBar() = default;

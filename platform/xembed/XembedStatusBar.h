@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/SdHandles.h"
 #include "platform/linux/bus/NameOwnerWatch.h"
 #include "platform/linux/loop/EndOfTurn.h"
 #include "platform/services/Bundle.h"
@@ -29,8 +30,8 @@ bool hasTrayManager(const XConnection& connection);
 // panel's own menu), and a panel that runs both may take the X tray before
 // its watcher at login: while a watcher is on the bus, each item leaves the X
 // tray and is a StatusNotifierItem registered with it instead, and goes back
-// to the X tray when the watcher goes. The menu follows the desktop's light
-// or dark preference. When the display closes, `onClosed` runs once, after a
+// to the X tray when the watcher goes, or the session bus with it. The menu
+// follows the desktop's light or dark preference. When the display closes, `onClosed` runs once, after a
 // line saying so.
 class XembedStatusBar : public platform::StatusBar {
  public:
@@ -48,6 +49,7 @@ class XembedStatusBar : public platform::StatusBar {
     std::unique_ptr<TrayIcon> icon;
     std::unique_ptr<tray::StatusNotifierItem> notifierItem;
   };
+  static int busDisconnected(sd_bus_message* message, void* userdata, sd_bus_error* error) noexcept;
   void place(Placed& placed, std::size_t number);
   void placeAll();
 
@@ -62,6 +64,7 @@ class XembedStatusBar : public platform::StatusBar {
   bool hostPresent_ = false;
   // Moves happen after the turn that heard of the host, outside its callback.
   linux_platform::EndOfTurn move_;
+  linux_platform::BusSlot disconnectMatch_;
   // Last: made after what its changes touch, and gone before it.
   linux_platform::NameOwnerWatch host_;
 };

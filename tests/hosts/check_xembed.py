@@ -8,7 +8,8 @@ status 0; the display closing ends it with one line and status 1. The icon
 takes the tray's visual where it offers one; the menu is drawn in the light or
 dark look the desktop prefers; a keyboard another program holds is said once
 and the menu works with the pointer; a StatusNotifierItem host starting later
-takes the item from the X tray, which gets it back once the host goes.
+takes the item from the X tray, which gets it back once the host goes, or the
+session bus.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH --watcher PATH --portal PATH
                        --grabber PATH [--keep DIR]
@@ -209,8 +210,18 @@ class XembedTrayTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked after the host went: " + self.session.log(self.velmora))
         self.bars("docked-again", 3)
-        self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
         self.assertNotIn("velmora:", self.session.log(self.velmora))
+
+        # The session bus going takes the host with it: the X tray gets the item back.
+        watcher = self.session.start("watcher-again", [self.session.copy_in(self.options.watcher)])
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        self.assertTrue(wait_until(lambda: self.tray.icon_window() is None, 10), "the X icon stayed")
+        self.session.end(self.session.bus)
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the bus went: " + self.session.log(self.velmora))
+        self.bars("docked-without-bus", 3)
+        self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
 
     def test_display_closing_ends_it_with_one_line(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),

@@ -21,6 +21,7 @@ or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1.
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import unittest
@@ -34,8 +35,8 @@ from session import Session, wait_until
 
 SKIPPED = 77
 # The menu's layout (platform/xembed/MenuGeometry.h): a border, then rows of
-# 24 px for items and 9 px for separators.
-ROW, SEPARATOR, BORDER = 24, 9, 1
+# 24 px for items and 9 px for separators, 168 px wide.
+ROW, SEPARATOR, BORDER, MENU_WIDTH = 24, 9, 1, 168
 # A gauge bar's track in a 22 px slot is 18 px: shorter means the icon was squeezed.
 ICON_SLOT_LEAST = 10
 # The icon's own background (platform/xembed/TrayIcon.cpp).
@@ -55,7 +56,7 @@ class XembedTrayTest(unittest.TestCase):
             self.tray.check_installed()
             # A session bus with no StatusNotifierItem watcher on it, and the
             # desktop's preference from a portal.
-            self.session.start_bus()
+            self.session.start_bus(self.tray.bus_services)
             portal = self.session.start("portal", [self.session.copy_in(self.options.portal), "--color-scheme",
                                                    str(SCHEMES[self.options.appearance])])
             if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
@@ -104,12 +105,19 @@ class XembedTrayTest(unittest.TestCase):
         def opened():
             nonlocal shown
             shot = self.tray.shot("menu")
-            shown = measure.changed_box(self.before, shot, top + height, shot.height)
+            shown = measure.changed_box(self.before, shot, self.tray.below_bar(top + height), shot.height)
             return shown is not None and shown.height > 5 * ROW
         ok = wait_until(opened, 10, 0.2)
         if not ok:
             self.keep("menu")
         self.assertTrue(ok, f"no menu below the icon after button {button}: {shown} " + self.session.log(self.velmora))
+        # Where the bar overlaps the menu's top (Budgie's panel is taller than
+        # its icons), the window says where the menu is.
+        window = re.search(rf'^ +0x[0-9a-f]+ \(has no name\): \(\)\s+{MENU_WIDTH}x(\d+)\+(\d+)\+(\d+)',
+                           self.session.run(["xwininfo", "-root", "-children"]).stdout, re.M)
+        if window:
+            menu_height, menu_left, menu_top = (int(g) for g in window.groups())
+            shown = measure.Box(menu_left, menu_top, menu_left + MENU_WIDTH, menu_top + menu_height)
         # In the desktop's look: the background right of Memory's title.
         background = self.tray.shot("menu").pixel(shown.right - 4, shown.top + BORDER + ROW + 2)
         self.assertEqual(background, MENU_BACKGROUND[self.options.appearance], f"menu {shown}")
@@ -124,8 +132,11 @@ class XembedTrayTest(unittest.TestCase):
         self.bars("cpu-hidden", 2)
 
     def closed(self, menu):
-        return wait_until(lambda: measure.changed_box(self.before, self.tray.shot("closed"), menu.top,
-                                                      menu.bottom) is None, 10)
+        ok = wait_until(lambda: measure.changed_box(self.before, self.tray.shot("closed"),
+                                                    self.tray.below_bar(menu.top), menu.bottom) is None, 10)
+        if not ok:
+            self.keep("closed")
+        return ok
 
     def settings(self):
         path = os.path.join(self.session.config, "org.velmora.Velmora.conf")
@@ -213,6 +224,8 @@ class XembedTrayTest(unittest.TestCase):
         self.assertNotIn("velmora:", self.session.log(self.velmora))
 
         # The session bus going takes the host with it: the X tray gets the item back.
+        if not self.tray.outlives_the_bus:
+            return
         watcher = self.session.start("watcher-again", [self.session.copy_in(self.options.watcher)])
         self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
                         self.session.log(watcher) + self.session.log(self.velmora))

@@ -3,6 +3,8 @@ runs it: trayer, tint2, polybar and i3bar (under i3), as a bar at the top of
 the screen. Velmora docks its
 icon there when the session has no StatusNotifierItem host."""
 
+import ctypes
+import ctypes.util
 import os
 import re
 
@@ -31,18 +33,44 @@ class XembedTray(XHost):
     # The depth of the visual the tray offers its icons (_NET_SYSTEM_TRAY_VISUAL),
     # 32 with alpha; the screen's own 24 where it offers none.
     icon_depth = 24
+    # Whether the tray goes on when the session bus ends.
+    outlives_the_bus = True
 
     def bar_colour(self):
         return "#202020" if self.appearance == "dark" else "#f0f0f0"
 
     def _wait_for_manager(self, tray):
-        if not wait_until(lambda: self._bar_shown() or tray.poll() is not None, 20) or tray.poll() is not None:
+        """Waits until the tray shows its bar and holds the tray selection: a
+        panel may show its bar before its tray applet takes the selection."""
+        if not wait_until(lambda: (self._bar_shown() and self._manager_present()) or tray.poll() is not None, 30) \
+                or tray.poll() is not None:
             raise HostUnavailable(f"{self.name} did not show a tray: " + self.session.log(tray))
 
     def _bar_shown(self):
-        # The bar's window is made after the tray's selection is taken.
         tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
         return bool(re.search(self.window_pattern, tree))
+
+    def _manager_present(self):
+        """Whether a client owns the display's _NET_SYSTEM_TRAY_S0 selection (asked through Xlib)."""
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.session.env["DISPLAY"].encode())
+        if not display:
+            return False
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) != 0
+        finally:
+            xlib.XCloseDisplay(display)
+
+    def below_bar(self, icon_bottom):
+        """The first row below the bar, where the menu opens, for an icon ending at `icon_bottom`."""
+        return icon_bottom
 
     def icon_window(self):
         """The id of Velmora's icon window, docked or not, or None."""

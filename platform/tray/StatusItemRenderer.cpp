@@ -21,11 +21,21 @@ constexpr int iconSizes[] = {22, 44};
 constexpr double maxLength = 1024;
 // How far glyphs may be narrowed to fit their box before they are made smaller.
 constexpr double narrowestGlyphs = 0.8;
-// How strongly an empty gauge slot shows: the label colour's share in a blend
-// with the bar the item usually sits on.
-constexpr double gaugeTrackShare = 0.3;
+// The bars each look is made for: every ink of the look reads on its own bar
+// (figures at 4.5:1, see platform::srgb), so each gauge bar stands on a plate
+// of that colour, and each glyph in a halo of the look's extreme (black or
+// white), which keeps a little more room for a glyph's blended edges: both
+// read on a panel of any colour.
 constexpr platform::Rgb darkBar{32, 32, 32};
 constexpr platform::Rgb lightBar{240, 240, 240};
+constexpr platform::Rgb black{0, 0, 0};
+constexpr platform::Rgb white{255, 255, 255};
+// The largest picture's columns: the room between them, and the rows of the
+// titles and of the figures, as shares of the height (the rows overlap where
+// the titles' ink ends above the figures').
+constexpr double stackedColumnGap = 0.2;
+constexpr double stackedTitleRows = 0.34;
+constexpr double stackedFigureTop = 0.32;
 // Samples a pixel each way when a glyph is drawn at another size than its mask.
 constexpr int samples = 4;
 
@@ -107,23 +117,83 @@ struct GlyphRun {
   }
 };
 
+// The coverage of a run's glyphs over an area of the canvas, gathered before
+// any colour is laid: so a halo can be grown from it, and each pixel takes
+// the run's ink once.
+class Coverage {
+ public:
+  explicit Coverage(PixelRect area)
+      : area_(area),
+        width_(std::max(area.right - area.left, 0)),
+        values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(area.bottom - area.top, 0))) {}
+
+  const PixelRect& area() const { return area_; }
+  int width() const { return width_; }
+  int height() const { return width_ == 0 ? 0 : static_cast<int>(values_.size()) / width_; }
+  const unsigned char* data() const { return values_.data(); }
+
+  // Lays `coverage` over the pixel (x, y) of the canvas, as ink over ink.
+  void add(int x, int y, unsigned coverage) {
+    if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom || coverage == 0) return;
+    unsigned char& value = at(x - area_.left, y - area_.top);
+    value = static_cast<unsigned char>(value + (coverage * (255u - value) + 127) / 255);
+  }
+
+  // The halo of this coverage: at each pixel the most any pixel within
+  // `radius` (a square's) holds, doubled, so that it is solid wherever a
+  // glyph's edge is half covered or more.
+  Coverage grown(int radius) const {
+    Coverage across(area_), halo(area_);
+    const int rows = height();
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < width_; ++x) {
+        unsigned most = 0;
+        for (int dx = std::max(x - radius, 0); dx <= std::min(x + radius, width_ - 1); ++dx)
+          most = std::max<unsigned>(most, values_[index(dx, y)]);
+        across.at(x, y) = static_cast<unsigned char>(most);
+      }
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < width_; ++x) {
+        unsigned most = 0;
+        for (int dy = std::max(y - radius, 0); dy <= std::min(y + radius, rows - 1); ++dy)
+          most = std::max<unsigned>(most, across.values_[index(x, dy)]);
+        halo.at(x, y) = static_cast<unsigned char>(std::min(2 * most, 255u));
+      }
+    return halo;
+  }
+
+  void blendOnto(Canvas& canvas, platform::Rgb color) const {
+    canvas.blendMask(values_.data(), width_, height(), area_.left, area_.top, color, area_);
+  }
+
+ private:
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  }
+  unsigned char& at(int x, int y) { return values_[index(x, y)]; }
+
+  PixelRect area_;
+  int width_;
+  std::vector<unsigned char> values_;
+};
+
 // Lays one glyph's mask with its pen on pixel (x, y), resampled when the run
 // is scaled.
-void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int x, int y, platform::Rgb color,
-               const PixelRect& clip) {
+void drawGlyph(Coverage& coverage, const GlyphMask& glyph, const GlyphRun& run, int x, int y) {
   const auto coverageAt = [&](int column, int row) {
     return glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width) + column];
   };
   if (run.scaleX == 1 && run.scaleY == 1) {
-    canvas.blendMask(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top, color, clip);
+    for (int row = 0; row < glyph.height; ++row)
+      for (int column = 0; column < glyph.width; ++column)
+        coverage.add(x + glyph.left + column, y + glyph.top + row, coverageAt(column, row));
     return;
   }
   const PixelRect area =
       PixelRect{x + whole(std::floor(glyph.left * run.scaleX)), y + whole(std::floor(glyph.top * run.scaleY)),
                 x + whole(std::ceil((glyph.left + glyph.width) * run.scaleX)),
                 y + whole(std::ceil((glyph.top + glyph.height) * run.scaleY))}
-          .intersected(clip)
-          .intersected(canvas.bounds());
+          .intersected(coverage.area());
   for (int py = area.top; py < area.bottom; ++py)
     for (int px = area.left; px < area.right; ++px) {
       unsigned sum = 0;
@@ -134,9 +204,36 @@ void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int 
           if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height)
             sum += coverageAt(static_cast<int>(column), static_cast<int>(row));
         }
-      canvas.blend(px, py, static_cast<std::uint8_t>((sum + samples * samples / 2) / (samples * samples)), color, clip);
+      coverage.add(px, py, (sum + samples * samples / 2) / (samples * samples));
     }
 }
+
+// `text` in `face`, laid out at its own size, or narrowed and then shrunk to
+// fit `width`.
+GlyphRun layOutRun(const std::string& text, TextFace face, double width) {
+  GlyphRun run;
+  double scale = 1;
+  const GlyphFace* drawn = nearestFace(face, scale);
+  if (!drawn) return run;
+  for (char character : text)
+    if (const GlyphMask* glyph = glyphFor(*drawn, character)) run.glyphs.push_back(glyph);
+  run.scaleX = run.scaleY = scale;
+  run.layOut();
+  // A text wider than its box fits rather than spilling into the next widget:
+  // narrower glyphs first, which keep their height, then smaller ones.
+  if (run.advance > width) {
+    const double fit = width / run.advance;
+    const double narrow = std::max(fit, narrowestGlyphs);
+    run.scaleX = scale * fit;
+    run.scaleY = scale * fit / narrow;
+    run.layOut();
+  }
+  return run;
+}
+
+// The halo's width at a picture's height: a pixel at the bar's own height,
+// and about one again where a panel scales the picture down to its icons.
+int haloRadius(int height) { return std::max(1, static_cast<int>(std::lround(height / 16.0))); }
 
 std::optional<Pixmap> loadIcon(const platform::Image& image, int size) {
   // Each size as the protocol carries it, so that it is sent as it is read.
@@ -170,10 +267,14 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
         images.push_back(std::move(canvas).take());
         continue;
       }
+      if (height == largestHeight) {
+        images.push_back(drawStacked(figures, height));
+        continue;
+      }
       const double scale = contentScale(height);
       Canvas canvas(static_cast<int>(std::lround(length * scale)), height);
       if (height >= twoRowHeight)
-        drawContent(canvas, *button, scale, {}, canvas.bounds());
+        drawContent(canvas, *button, scale, {}, canvas.bounds(), haloRadius(height));
       else
         drawFigures(canvas, figures, figures.empty() ? 0 : length / static_cast<double>(figures.size()), height);
       images.push_back(std::move(canvas).take());
@@ -185,7 +286,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
 }
 
 void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double scale, platform::Point origin,
-                                     const PixelRect& clip) const {
+                                     const PixelRect& clip, int halo) const {
   for (const auto& subview : view.subviews()) {
     if (subview->isHidden()) continue;
     const platform::Rect frame = subview->frame();
@@ -194,69 +295,103 @@ void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double sc
     const PixelRect inside =
         clip.intersected({pixel(box.x), pixel(box.y), pixel(box.x + box.width), pixel(box.y + box.height)});
     if (const auto* field = dynamic_cast<const TextField*>(subview.get()))
-      drawGlyphRun(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale),
-                   field->textColor(), box, field->alignment(), inside);
-    drawContent(canvas, *subview, scale, at, inside);
+      drawText(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale), field->textColor(),
+               box, field->alignment(), inside, halo);
+    drawContent(canvas, *subview, scale, at, inside, halo);
   }
 }
 
 void StatusItemRenderer::drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures,
                                      double columnWidth, int height) const {
   for (std::size_t i = 0; i < figures.size(); ++i)
-    drawGlyphRun(canvas, figures[i].text, singleRowFace(height), figures[i].color,
-                 {static_cast<double>(i) * columnWidth, 0, columnWidth, static_cast<double>(height)},
-                 TextAlignment::Center, canvas.bounds());
+    drawText(canvas, figures[i].text, singleRowFace(height), figures[i].color,
+             {static_cast<double>(i) * columnWidth, 0, columnWidth, static_cast<double>(height)}, TextAlignment::Center,
+             canvas.bounds(), haloRadius(height));
+}
+
+Pixmap StatusItemRenderer::drawStacked(const std::vector<platform::StatusFigure>& figures, int height) const {
+  const TextFace titleFace = stackedTitleFace(height), figureFace = singleRowFace(height);
+  const double unbounded = std::numeric_limits<double>::infinity();
+  // Equal columns, each as wide as the widest title or figure any of them
+  // takes, so that the picture keeps its size whatever the figures read.
+  double widest = 0;
+  for (const platform::StatusFigure& figure : figures) {
+    widest = std::max(widest, layOutRun(figure.title, titleFace, unbounded).advance);
+    for (const std::string* text : {&figure.text, &figure.widest})
+      widest = std::max(widest, layOutRun(*text, figureFace, unbounded).advance);
+  }
+  const int gap = whole(std::lround(height * stackedColumnGap));
+  const int column = whole(std::ceil(widest)) + gap;
+  Canvas canvas(whole(static_cast<double>(column) * static_cast<double>(figures.size())), height);
+  const int halo = haloRadius(height);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const int at = whole(static_cast<double>(column) * static_cast<double>(i));
+    const PixelRect clip{at, 0, at + column, height};
+    const double left = at + gap / 2.0, inner = column - gap;
+    drawText(canvas, figures[i].title, titleFace, platform::Color::Label, {left, 0, inner, height * stackedTitleRows},
+             TextAlignment::Left, clip, halo);
+    drawText(canvas, figures[i].text, figureFace, figures[i].color,
+             {left, height * stackedFigureTop, inner, height * (1 - stackedFigureTop)}, TextAlignment::Right, clip,
+             halo);
+  }
+  return std::move(canvas).take();
 }
 
 void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const {
   if (figures.empty()) return;
   // Whole pixels throughout, so that bars and gaps stay crisp at every size.
   const int count = static_cast<int>(figures.size());
-  const int margin = std::max(1, static_cast<int>(std::lround(size * 2.0 / barHeight)));
-  const int gap = margin;
-  const int widest = static_cast<int>(std::lround(size * 6.0 / barHeight));
-  const int barWidth = std::clamp((size - 2 * margin - (count - 1) * gap) / count, 1, widest);
+  const int margin = std::max(1, static_cast<int>(std::lround(size / static_cast<double>(barHeight))));
+  // Wide enough for a plate's edge on each side of a hollow outline.
+  constexpr int narrowest = 5;
+  const int widest = std::max(narrowest, static_cast<int>(std::lround(size * 6.0 / barHeight)));
+  int gap = margin;
+  int barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
+  if (barWidth < narrowest) {
+    // Too small a square for gaps: neighbouring bars share their plates' edges.
+    gap = -1;
+    barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
+  }
   const int left = (size - count * barWidth - (count - 1) * gap) / 2;
-  const int slot = size - 2 * margin;
   // Opaque: some hosts take the protocol's straight alpha for premultiplied
-  // colour, which would brighten a translucent track into the fill's colour.
+  // colour, which would brighten a translucent part into another colour.
+  // Each bar is a plate of the look's own bar colour, so that its parts read
+  // on any panel: the fill, rising from the bottom, and the empty part above
+  // it, hollow, an outline in the label colour one plate row clear of the fill
+  // (no solid track could stand apart from every fill and every panel).
   const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
-  const platform::Rgb bar = appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
-  const auto mix = [](std::uint8_t ink, std::uint8_t under) {
-    return static_cast<std::uint8_t>(std::lround(gaugeTrackShare * ink + (1 - gaugeTrackShare) * under));
-  };
-  const platform::Rgb track{mix(label.red, bar.red), mix(label.green, bar.green), mix(label.blue, bar.blue)};
   for (int i = 0; i < count; ++i) {
+    // The plate's edge rows lie in the margins, so the slot inside keeps its rows.
     const int x = left + i * (barWidth + gap);
-    canvas.fill({x, margin, x + barWidth, margin + slot}, track);
+    const PixelRect plate{x, margin - 1, x + barWidth, size - margin + 1};
+    canvas.fill(plate, plateColor());
+    const PixelRect inside{plate.left + 1, plate.top + 1, plate.right - 1, plate.bottom - 1};
+    const int slot = inside.bottom - inside.top;
     const int percent = gaugePercent(figures[i].fraction);
     // Any load at all shows at least one row of the bar.
     const int filled = percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(slot * percent / 100.0)));
-    canvas.fill({x, margin + slot - filled, x + barWidth, margin + slot},
+    canvas.fill({inside.left, inside.bottom - filled, inside.right, inside.bottom},
                 platform::srgb(figures[i].color, appearance_));
+    const int emptyBottom = inside.bottom - filled - (filled > 0 ? 1 : 0);
+    if (emptyBottom <= inside.top) continue;
+    canvas.fill({inside.left, inside.top, inside.right, inside.top + 1}, label);
+    canvas.fill({inside.left, inside.top, inside.left + 1, emptyBottom}, label);
+    canvas.fill({inside.right - 1, inside.top, inside.right, emptyBottom}, label);
+    if (filled == 0) canvas.fill({inside.left, emptyBottom - 1, inside.right, emptyBottom}, label);
   }
 }
 
 void StatusItemRenderer::drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color,
                                       Box box, TextAlignment alignment, const PixelRect& clip) const {
+  drawText(canvas, text, face, color, box, alignment, clip, 0);
+}
+
+void StatusItemRenderer::drawText(Canvas& canvas, const std::string& text, TextFace face, platform::Color color,
+                                  Box box, TextAlignment alignment, const PixelRect& clip, int halo) const {
   if (text.empty() || box.width <= 0 || box.height <= 0 || face.pixels <= 0) return;
-  double scale = 1;
-  const GlyphFace* drawn = nearestFace(face, scale);
-  if (!drawn) return;
-  GlyphRun run;
-  for (char character : text)
-    if (const GlyphMask* glyph = glyphFor(*drawn, character)) run.glyphs.push_back(glyph);
-  run.scaleX = run.scaleY = scale;
-  run.layOut();
-  // A text wider than its box fits rather than spilling into the next widget:
-  // narrower glyphs first, which keep their height, then smaller ones.
-  if (run.advance > box.width) {
-    const double fit = box.width / run.advance;
-    const double narrow = std::max(fit, narrowestGlyphs);
-    run.scaleX = scale * fit;
-    run.scaleY = scale * fit / narrow;
-    run.layOut();
-  }
+  // The halo is the text's too: it fits in the box with it.
+  const GlyphRun run = layOutRun(text, face, std::max(box.width - 2.0 * halo, 1.0));
+  if (run.glyphs.empty()) return;
   double x = box.x;
   switch (alignment) {
     case TextAlignment::Left: break;
@@ -265,9 +400,19 @@ void StatusItemRenderer::drawGlyphRun(Canvas& canvas, const std::string& text, T
   }
   // Centre the ink, so titles and figures sit in the middle of their rows.
   const double baseline = box.y + (box.height - run.inkHeight) / 2 - run.inkTop;
-  const platform::Rgb rgb = platform::srgb(color, appearance_);
+  Coverage coverage(clip.intersected(canvas.bounds()));
   for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-    drawGlyph(canvas, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline), rgb, clip);
+    drawGlyph(coverage, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline));
+  if (halo > 0) coverage.grown(halo).blendOnto(canvas, haloColor());
+  coverage.blendOnto(canvas, platform::srgb(color, appearance_));
+}
+
+platform::Rgb StatusItemRenderer::haloColor() const {
+  return appearance_ == platform::Appearance::Dark ? black : white;
+}
+
+platform::Rgb StatusItemRenderer::plateColor() const {
+  return appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
 }
 
 std::vector<Pixmap> StatusItemRenderer::drawImage(const platform::Image& image) {

@@ -25,8 +25,8 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
-const Sizes threeWidgets{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
-const Sizes twoWidgets{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}};
+const Sizes threeWidgets{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {306, 44}};
+const Sizes twoWidgets{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {204, 44}};
 const Sizes squares{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The label pads each figure with figure spaces to its widest, "100%".
 const std::string padding = "(?:\u2007)*";
@@ -174,8 +174,8 @@ TEST_F(VelmoraTray, ALightDesktopGetsTheLightLookAndASwitchRedrawsAtOnce) {
     const auto pixmaps = host->iconPixmaps(service);
     const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
     return pixmaps.size() == threeWidgets.size() &&
-           showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, other));
+           showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, appearance)) &&
+           !showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, other));
   };
   EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
   ASSERT_TRUE(host->setColorScheme(1));
@@ -267,7 +267,7 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel") == "Velmora"; }));
   EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");
   click("Disk");
-  EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+  EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {102, 44}}));
 }
 
 TEST_F(VelmoraTray, TheLabelKeepsTheWidthOfItsGuideAndTheFiguresAreToldInWords) {

@@ -20,7 +20,7 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
-const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
+const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {306, 44}};
 const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The model's figures as the label shows them, each padded to "100%".
 constexpr const char* threeFigures = "CPU \u200712% \u00b7 MEM \u200764% \u00b7 DISK \u200793%";
@@ -40,8 +40,8 @@ class TrayItem : public TrayFixture {
     const auto pixmaps = host->iconPixmaps(service);
     if (pixmaps.size() < 2) return false;
     const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, other));
+    return showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, appearance)) &&
+           !showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, other));
   }
   void dropTray() {
     model.reset();
@@ -200,15 +200,15 @@ TEST_F(TrayItem, ClicksAndScrollsOnTheItemChangeNothing) {
 
 TEST_F(TrayItem, PixmapsFollowTheShownWidgets) {
   makeTray();
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {306, 44}}));
   click("Memory");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {204, 44}}));
   click("CPU");
   click("Disk");
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{22, 22}, {44, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
   click("Disk");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 16}, {28, 22}, {31, 24}, {41, 32}, {102, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK \u200793%");
 }
 

@@ -21,6 +21,8 @@ constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org
 constexpr const char* nameSpaces[] = {"org.kde", "org.freedesktop"};
 // Panels that draw an item's pixmap at its own aspect, found in practice.
 constexpr std::string_view widePanels[] = {"waybar"};
+// Panels dark whatever the desktop's preference says (GNOME Shell's top bar).
+constexpr std::string_view darkPanels[] = {"gnome-shell"};
 // More hosts than any desktop runs at once. Past this many the owners are not
 // asked about: some would stay unknown, and an unknown panel counts as square.
 constexpr std::size_t maxHostsAsked = 8;
@@ -77,6 +79,12 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
     return std::find(std::begin(widePanels), std::end(widePanels), program) != std::end(widePanels);
   });
   return allWide ? HostShape::Wide : HostShape::Square;
+}
+
+bool HostShapeProbe::alwaysDarkFor(const std::vector<std::string>& programs) {
+  return !programs.empty() && std::all_of(programs.begin(), programs.end(), [](const std::string& program) {
+    return std::find(std::begin(darkPanels), std::end(darkPanels), program) != std::end(darkPanels);
+  });
 }
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
@@ -168,12 +176,13 @@ void HostShapeProbe::questionAnswered() {
   std::vector<std::string> programs;
   for (const auto& question : questions_) programs.push_back(question->program);
   questions_.clear();
-  conclude(shapeFor(programs));
+  conclude(shapeFor(programs), alwaysDarkFor(programs));
 }
 
-void HostShapeProbe::conclude(HostShape shape) {
-  if (shape != shape_) {
+void HostShapeProbe::conclude(HostShape shape, bool alwaysDark) {
+  if (shape != shape_ || alwaysDark != alwaysDark_) {
     shape_ = shape;
+    alwaysDark_ = alwaysDark;
     if (changed_) changed_(shape);
   }
   if (probeAgain_) {

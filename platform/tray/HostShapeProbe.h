@@ -27,8 +27,9 @@ namespace velmora::tray {
 // hundreds of host names costs a probe or two, never a stalled loop.
 class HostShapeProbe {
  public:
-  // `changed` runs on the loop each time the shape becomes another one. The
-  // shape is square until the first answer.
+  // `changed` runs on the loop each time the shape, or whether the panels are
+  // always dark, becomes another one. The shape is square, and no panel
+  // always dark, until the first answer.
   HostShapeProbe(sd_bus* bus, sd_event* event, std::function<void(HostShape)> changed);
   HostShapeProbe(const HostShapeProbe&) = delete;
   HostShapeProbe& operator=(const HostShapeProbe&) = delete;
@@ -37,6 +38,10 @@ class HostShapeProbe {
 
   // The shape for panels run by these programs (their process names).
   static HostShape shapeFor(const std::vector<std::string>& programs);
+  // Whether the panels are dark whatever the desktop prefers: all of them
+  // are known to be.
+  bool alwaysDark() const { return alwaysDark_; }
+  static bool alwaysDarkFor(const std::vector<std::string>& programs);
 
  private:
   // One owner of a host's name being asked for its process.
@@ -53,11 +58,12 @@ class HostShapeProbe {
   void probe();
   void ask(const std::vector<std::string>& hosts);
   void questionAnswered();
-  void conclude(HostShape shape);
+  void conclude(HostShape shape, bool alwaysDark = false);
 
   sd_bus* bus_;
   std::function<void(HostShape)> changed_;
   HostShape shape_ = HostShape::Square;
+  bool alwaysDark_ = false;
   DeferredAction burst_;
   linux_platform::BusSlot listing_;
   std::vector<std::unique_ptr<Question>> questions_;

@@ -350,6 +350,26 @@ TEST_F(TrayItem, TheLookFollowsTheDesktopsPreferenceFromThePortal) {
   }
 }
 
+// GNOME Shell's top bar is dark whatever the desktop prefers; other panels
+// follow the preference.
+TEST_F(TrayItem, APanelDarkWhateverThePreferenceGetsTheDarkLook) {
+  struct Case {
+    const char* panel;
+    Appearance expected;
+  };
+  const Case cases[] = {{"gnome-shell", Appearance::Dark}, {"lxqt-panel", Appearance::Light}};
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "2"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    startWatcher(c.panel);
+    makeTray();
+    EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(c.expected); }));
+    host->pump(std::chrono::milliseconds(100));  // a late answer would change it now
+    EXPECT_TRUE(drawnFor(c.expected));
+    dropTray();
+  }
+}
+
 TEST_F(TrayItem, ASwitchOfTheDesktopsPreferenceRedrawsAtOnce) {
   ASSERT_TRUE(startPortal(*host, {"--color-scheme", "1"}));
   makeTray();

@@ -339,17 +339,21 @@ Pixmap StatusItemRenderer::drawStacked(const std::vector<platform::StatusFigure>
 
 void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const {
   if (figures.empty()) return;
-  // Whole pixels throughout, so that bars and gaps stay crisp at every size.
+  // Whole pixels throughout, so that bars and gaps stay crisp at every size;
+  // lines a pixel wide at the bar's height and as many more as the square is
+  // that height over, so that a panel halving the 44 pixel square gets the
+  // 22 pixel one.
   const int count = static_cast<int>(figures.size());
-  const int margin = std::max(1, static_cast<int>(std::lround(size / static_cast<double>(barHeight))));
+  const int unit = std::max(1, size / barHeight);
+  const int margin = unit;
   // Wide enough for a plate's edge on each side of a hollow outline.
-  constexpr int narrowest = 5;
+  const int narrowest = 5 * unit;
   const int widest = std::max(narrowest, static_cast<int>(std::lround(size * 6.0 / barHeight)));
   int gap = margin;
   int barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
   if (barWidth < narrowest) {
     // Too small a square for gaps: neighbouring bars share their plates' edges.
-    gap = -1;
+    gap = -unit;
     barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
   }
   const int left = (size - count * barWidth - (count - 1) * gap) / 2;
@@ -357,27 +361,27 @@ void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<platform::S
   // colour, which would brighten a translucent part into another colour.
   // Each bar is a plate of the look's own bar colour, so that its parts read
   // on any panel: the fill, rising from the bottom, and the empty part above
-  // it, hollow, an outline in the label colour one plate row clear of the fill
+  // it, hollow, an outline in the label colour one line clear of the fill
   // (no solid track could stand apart from every fill and every panel).
   const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
   for (int i = 0; i < count; ++i) {
     // The plate's edge rows lie in the margins, so the slot inside keeps its rows.
     const int x = left + i * (barWidth + gap);
-    const PixelRect plate{x, margin - 1, x + barWidth, size - margin + 1};
+    const PixelRect plate{x, margin - unit, x + barWidth, size - margin + unit};
     canvas.fill(plate, plateColor());
-    const PixelRect inside{plate.left + 1, plate.top + 1, plate.right - 1, plate.bottom - 1};
-    const int slot = inside.bottom - inside.top;
+    const PixelRect inside{plate.left + unit, plate.top + unit, plate.right - unit, plate.bottom - unit};
+    const int lines = (inside.bottom - inside.top) / unit;
     const int percent = gaugePercent(figures[i].fraction);
-    // Any load at all shows at least one row of the bar.
-    const int filled = percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(slot * percent / 100.0)));
+    // Any load at all shows at least one line of the bar.
+    const int filled = unit * (percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(lines * percent / 100.0))));
     canvas.fill({inside.left, inside.bottom - filled, inside.right, inside.bottom},
                 platform::srgb(figures[i].color, appearance_));
-    const int emptyBottom = inside.bottom - filled - (filled > 0 ? 1 : 0);
+    const int emptyBottom = inside.bottom - filled - (filled > 0 ? unit : 0);
     if (emptyBottom <= inside.top) continue;
-    canvas.fill({inside.left, inside.top, inside.right, inside.top + 1}, label);
-    canvas.fill({inside.left, inside.top, inside.left + 1, emptyBottom}, label);
-    canvas.fill({inside.right - 1, inside.top, inside.right, emptyBottom}, label);
-    if (filled == 0) canvas.fill({inside.left, emptyBottom - 1, inside.right, emptyBottom}, label);
+    canvas.fill({inside.left, inside.top, inside.right, inside.top + unit}, label);
+    canvas.fill({inside.left, inside.top, inside.left + unit, emptyBottom}, label);
+    canvas.fill({inside.right - unit, inside.top, inside.right, emptyBottom}, label);
+    if (filled == 0) canvas.fill({inside.left, emptyBottom - unit, inside.right, emptyBottom}, label);
   }
 }
 

@@ -387,10 +387,10 @@ TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
   }
 }
 
-// A bar of the gauge: the rows of its slot, inside the plate it stands on,
-// and the rows filled in `rgb` from the bottom of the slot up: in each column
-// that shows `rgb` at the bottom, the fewest (an outline's side above the fill
-// may be of the same colour, its middle never).
+// A bar of the gauge: the rows of its slot, inside the rim of the plate it
+// stands on, and the rows filled in `rgb` from the bottom of the slot up: in
+// each column that shows `rgb` there, the fewest (an outline's side above the
+// fill may be of the same colour, its middle never).
 struct BarReading {
   int slot = 0;
   int filled = 0;
@@ -402,17 +402,24 @@ BarReading readBar(const Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) 
     return Pixmap{1, 1, {at, at + 4}};
   };
   fromX = std::max(fromX, 0), toX = std::min(toX, pixmap.width);
-  int top = pixmap.height, bottom = 0;
+  int left = toX, right = fromX, top = pixmap.height, bottom = 0;
   for (int y = 0; y < pixmap.height; ++y)
     for (int x = fromX; x < toX; ++x)
-      if (pixelAt(x, y).argb[0] > 0) top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      if (pixelAt(x, y).argb[0] > 0)
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y),
+        bottom = std::max(bottom, y + 1);
   BarReading bar;
   if (bottom - top < 3) return bar;
-  bar.slot = bottom - top - 2;
+  // The rim: the plate's colour from the bottom up in the bar's middle.
+  const Pixmap plate = pixelAt(left, bottom - 1);
+  const platform::Rgb plateColor{plate.argb[1], plate.argb[2], plate.argb[3]};
+  int rim = 0;
+  while (rim < bottom - top && pixelShows(pixmap, (left + right) / 2, bottom - 1 - rim, plateColor)) ++rim;
+  bar.slot = bottom - top - 2 * rim;
   bar.filled = bar.slot + 1;
   for (int x = fromX; x < toX; ++x) {
     int run = 0;
-    for (int y = bottom - 2; y > top && showsColor(pixelAt(x, y), 0, 1, rgb); --y) ++run;
+    for (int y = bottom - 1 - rim; y >= top + rim && pixelShows(pixmap, x, y, rgb); --y) ++run;
     if (run > 0) bar.filled = std::min(bar.filled, run);
   }
   if (bar.filled > bar.slot) bar.filled = 0;
@@ -454,7 +461,10 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
           const BarReading bar = readBar(square, third * i, third * (i + 1), platform::srgb(color, appearance));
           const int percent = c.percents[i];
           ASSERT_GT(bar.slot, square.height / 2);
-          EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, 1.0);
+          // Within a line of the outline, which is as thick as at 22 pixels
+          // in 22 of the square's pixels (an empty bar's outline closes at
+          // the bottom, in the label colour when colours are off).
+          EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, std::max(1, square.height / 22));
         }
       }
     }

@@ -117,6 +117,55 @@ struct GlyphRun {
   }
 };
 
+// In a grid of `rows` rows of `width` values, each value becomes the most of
+// the `window` values from it on, rightwards (`down` false) or downwards
+// (values past the grid count as none): in a step for each doubling of the
+// window rather than one for each value in it.
+void windowMost(unsigned char* grid, std::size_t width, std::size_t rows, bool down, std::size_t window) {
+  for (std::size_t span = 1; span < window;) {
+    // Windows of `span` values become windows of `span + step`.
+    const std::size_t step = std::min(span, window - span);
+    if (down) {
+      for (std::size_t y = 0; y + step < rows; ++y) {
+        unsigned char* row = grid + y * width;
+        const unsigned char* below = row + step * width;
+        for (std::size_t x = 0; x < width; ++x) row[x] = std::max(row[x], below[x]);
+      }
+    } else {
+      for (std::size_t y = 0; y < rows; ++y) {
+        unsigned char* row = grid + y * width;
+        for (std::size_t x = 0; x + step < width; ++x) row[x] = std::max(row[x], row[x + step]);
+      }
+    }
+    span += step;
+  }
+}
+
+// The halo of a coverage mask of `width` x `height`: the mask grown by
+// `radius` all round, each value the most any value within `radius` (a
+// square's) holds, doubled, so that it is solid wherever an edge is half
+// covered or more. It is `radius` wider than the mask at each side.
+std::vector<unsigned char> haloOf(const unsigned char* mask, int width, int height, int radius) {
+  const auto margin = static_cast<std::size_t>(radius);
+  const std::size_t columns = static_cast<std::size_t>(width) + 4 * margin;
+  const std::size_t rows = static_cast<std::size_t>(height) + 4 * margin;
+  // The mask with twice `radius` empty pixels all round: the window from
+  // each pixel of the grid then covers the mask's pixels within `radius` of
+  // the halo's pixel there, and stays inside.
+  std::vector<unsigned char> grid(columns * rows);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(mask + static_cast<std::ptrdiff_t>(y) * width, width,
+                grid.begin() + static_cast<std::ptrdiff_t>((y + 2 * margin) * columns + 2 * margin));
+  windowMost(grid.data(), columns, rows, false, 2 * margin + 1);
+  windowMost(grid.data(), columns, rows, true, 2 * margin + 1);
+  const std::size_t haloColumns = static_cast<std::size_t>(width) + 2 * margin;
+  std::vector<unsigned char> halo(haloColumns * (static_cast<std::size_t>(height) + 2 * margin));
+  for (std::size_t y = 0; y < halo.size() / haloColumns; ++y)
+    for (std::size_t x = 0; x < haloColumns; ++x)
+      halo[y * haloColumns + x] = static_cast<unsigned char>(std::min(2u * grid[y * columns + x], 255u));
+  return halo;
+}
+
 // The coverage of a run's glyphs over an area of the canvas, gathered before
 // any colour is laid: so a halo can be grown from it, and each pixel takes
 // the run's ink once.
@@ -125,45 +174,59 @@ class Coverage {
   explicit Coverage(PixelRect area)
       : area_(area),
         width_(std::max(area.right - area.left, 0)),
-        values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(area.bottom - area.top, 0))) {}
+        values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(area.bottom - area.top, 0))),
+        inked_{area.left, area.top, area.left, area.top} {}
 
   const PixelRect& area() const { return area_; }
-  int width() const { return width_; }
-  int height() const { return width_ == 0 ? 0 : static_cast<int>(values_.size()) / width_; }
-  const unsigned char* data() const { return values_.data(); }
 
   // Lays `coverage` over the pixel (x, y) of the canvas, as ink over ink.
   void add(int x, int y, unsigned coverage) {
     if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom || coverage == 0) return;
-    unsigned char& value = at(x - area_.left, y - area_.top);
-    value = static_cast<unsigned char>(value + (coverage * (255u - value) + 127) / 255);
+    lay(at(x - area_.left, y - area_.top), coverage);
+    include({x, y, x + 1, y + 1});
+  }
+  // Lays a mask of `width` x `height` values whose top left is at (x, y).
+  void add(const unsigned char* mask, int width, int height, int x, int y) {
+    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
+    for (int row = inside.top; row < inside.bottom; ++row) {
+      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
+      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
+      for (int column = inside.left; column < inside.right; ++column) lay(*to++, *from++);
+    }
+    include(inside);
   }
 
-  // The halo of this coverage: at each pixel the most any pixel within
-  // `radius` (a square's) holds, doubled, so that it is solid wherever a
-  // glyph's edge is half covered or more.
+  // Lays a mask over the pixels as the most of both, for halos, which are
+  // laid once however many glyphs' halos overlap.
+  void addMost(const unsigned char* mask, int width, int height, int x, int y) {
+    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
+    for (int row = inside.top; row < inside.bottom; ++row) {
+      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
+      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
+      for (int column = inside.left; column < inside.right; ++column, ++to, ++from) *to = std::max(*to, *from);
+    }
+    include(inside);
+  }
+
+  // The halo of this coverage (see haloOf), worked out over its inked part.
   Coverage grown(int radius) const {
-    Coverage across(area_), halo(area_);
-    const int rows = height();
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < width_; ++x) {
-        unsigned most = 0;
-        for (int dx = std::max(x - radius, 0); dx <= std::min(x + radius, width_ - 1); ++dx)
-          most = std::max<unsigned>(most, values_[index(dx, y)]);
-        across.at(x, y) = static_cast<unsigned char>(most);
-      }
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < width_; ++x) {
-        unsigned most = 0;
-        for (int dy = std::max(y - radius, 0); dy <= std::min(y + radius, rows - 1); ++dy)
-          most = std::max<unsigned>(most, across.values_[index(x, dy)]);
-        halo.at(x, y) = static_cast<unsigned char>(std::min(2 * most, 255u));
-      }
+    Coverage halo(area_);
+    if (inked_.left == inked_.right) return halo;
+    const int width = inked_.right - inked_.left, height = inked_.bottom - inked_.top;
+    std::vector<unsigned char> inked(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+      std::copy_n(&values_[index(inked_.left - area_.left, inked_.top - area_.top + y)], width,
+                  inked.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    const std::vector<unsigned char> grownMask = haloOf(inked.data(), width, height, radius);
+    halo.addMost(grownMask.data(), width + 2 * radius, height + 2 * radius, inked_.left - radius, inked_.top - radius);
     return halo;
   }
 
   void blendOnto(Canvas& canvas, platform::Rgb color) const {
-    canvas.blendMask(values_.data(), width_, height(), area_.left, area_.top, color, area_);
+    const int rows = width_ == 0 ? 0 : static_cast<int>(values_.size()) / width_;
+    canvas.blendMask(values_.data(), width_, rows, area_.left, area_.top, color, inked_);
   }
 
  private:
@@ -171,10 +234,21 @@ class Coverage {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
   unsigned char& at(int x, int y) { return values_[index(x, y)]; }
+  static void lay(unsigned char& value, unsigned coverage) {
+    if (coverage) value = static_cast<unsigned char>(value + (coverage * (255u - value) + 127) / 255);
+  }
+  void include(const PixelRect& rect) {
+    inked_ = inked_.left == inked_.right
+                 ? rect
+                 : PixelRect{std::min(inked_.left, rect.left), std::min(inked_.top, rect.top),
+                             std::max(inked_.right, rect.right), std::max(inked_.bottom, rect.bottom)};
+  }
 
   PixelRect area_;
   int width_;
   std::vector<unsigned char> values_;
+  // The part of the area that holds any coverage.
+  PixelRect inked_;
 };
 
 // Lays one glyph's mask with its pen on pixel (x, y), resampled when the run
@@ -184,9 +258,7 @@ void drawGlyph(Coverage& coverage, const GlyphMask& glyph, const GlyphRun& run, 
     return glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width) + column];
   };
   if (run.scaleX == 1 && run.scaleY == 1) {
-    for (int row = 0; row < glyph.height; ++row)
-      for (int column = 0; column < glyph.width; ++column)
-        coverage.add(x + glyph.left + column, y + glyph.top + row, coverageAt(column, row));
+    coverage.add(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top);
     return;
   }
   const PixelRect area =
@@ -404,11 +476,35 @@ void StatusItemRenderer::drawText(Canvas& canvas, const std::string& text, TextF
   }
   // Centre the ink, so titles and figures sit in the middle of their rows.
   const double baseline = box.y + (box.height - run.inkHeight) / 2 - run.inkTop;
-  Coverage coverage(clip.intersected(canvas.bounds()));
+  // Only the box and its halo's room are worked through.
+  const PixelRect room{whole(std::floor(box.x)) - halo, whole(std::floor(box.y)) - halo,
+                       whole(std::ceil(box.x + box.width)) + halo, whole(std::ceil(box.y + box.height)) + halo};
+  Coverage coverage(clip.intersected(canvas.bounds()).intersected(room));
   for (std::size_t i = 0; i < run.glyphs.size(); ++i)
     drawGlyph(coverage, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline));
-  if (halo > 0) coverage.grown(halo).blendOnto(canvas, haloColor());
+  if (halo > 0) {
+    // Glyphs at their own size have their halos drawn once and kept; a
+    // resampled run has its own.
+    if (run.scaleX == 1 && run.scaleY == 1) {
+      Coverage halos(coverage.area());
+      for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const GlyphMask& glyph = *run.glyphs[i];
+        const std::vector<unsigned char>& grown = haloOfGlyph(glyph, halo);
+        halos.addMost(grown.data(), glyph.width + 2 * halo, glyph.height + 2 * halo,
+                      pixel(x + run.pens[i]) + glyph.left - halo, pixel(baseline) + glyph.top - halo);
+      }
+      halos.blendOnto(canvas, haloColor());
+    } else {
+      coverage.grown(halo).blendOnto(canvas, haloColor());
+    }
+  }
   coverage.blendOnto(canvas, platform::srgb(color, appearance_));
+}
+
+const std::vector<unsigned char>& StatusItemRenderer::haloOfGlyph(const GlyphMask& glyph, int radius) const {
+  auto [kept, added] = halos_.try_emplace({&glyph, radius});
+  if (added) kept->second = haloOf(glyph.coverage, glyph.width, glyph.height, radius);
+  return kept->second;
 }
 
 platform::Rgb StatusItemRenderer::haloColor() const {

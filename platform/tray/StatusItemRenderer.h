@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/tray/Canvas.h"
@@ -60,6 +62,8 @@ class StatusItemRenderer {
   // grown around its glyphs by that many.
   void drawText(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
                 platform::TextAlignment alignment, const PixelRect& clip, int halo) const;
+  // The halo of a glyph at its own size (see drawText), drawn once.
+  const std::vector<unsigned char>& haloOfGlyph(const GlyphMask& glyph, int radius) const;
   platform::Rgb haloColor() const;
   platform::Rgb plateColor() const;
   void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
@@ -72,6 +76,9 @@ class StatusItemRenderer {
 
   platform::Appearance appearance_;
   HostShape shape_;
+  // Glyphs' halos by glyph and radius: the same few glyphs are drawn at
+  // every change.
+  mutable std::map<std::pair<const GlyphMask*, int>, std::vector<unsigned char>> halos_;
 };
 
 }  // namespace velmora::tray

@@ -44,10 +44,7 @@ class UntrustedPeers : public PanelSession {
   }
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return pixmaps.size() > 1 &&
-           showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, other));
+    return pixmaps.size() > 1 && drawnForLook(pixmaps[1], appearance);
   }
   // Runs a forging peer to its end; once it has, the bus has routed its signals.
   void forge(std::vector<std::string> commands) {

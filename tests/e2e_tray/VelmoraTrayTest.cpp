@@ -172,10 +172,7 @@ TEST_F(VelmoraTray, ALightDesktopGetsTheLightLookAndASwitchRedrawsAtOnce) {
   startVelmoraWithItsMenu();
   const auto drawnFor = [&](Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return pixmaps.size() == threeWidgets.size() &&
-           showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, appearance)) &&
-           !showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, other));
+    return pixmaps.size() == threeWidgets.size() && drawnForLook(pixmaps[1], appearance);
   };
   EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
   ASSERT_TRUE(host->setColorScheme(1));

@@ -47,6 +47,15 @@ inline bool showsInkInsideHalo(const tray::Pixmap& pixmap, platform::Rgb rgb) {
   return edgeSeen && showsColor(pixmap, 0, pixmap.width, rgb);
 }
 
+// Whether a picture of the item is drawn for a panel of the look
+// `appearance`: in its label colour inside a halo, not in the other look's.
+inline bool drawnForLook(const tray::Pixmap& pixmap, platform::Appearance appearance) {
+  const platform::Appearance other =
+      appearance == platform::Appearance::Dark ? platform::Appearance::Light : platform::Appearance::Dark;
+  return showsInkInsideHalo(pixmap, platform::srgb(platform::Color::Label, appearance)) &&
+         !showsInkInsideHalo(pixmap, platform::srgb(platform::Color::Label, other));
+}
+
 inline std::vector<std::pair<int, int>> sizesOf(const std::vector<tray::Pixmap>& pixmaps) {
   std::vector<std::pair<int, int>> sizes;
   for (const auto& p : pixmaps) sizes.emplace_back(p.width, p.height);

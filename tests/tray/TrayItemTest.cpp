@@ -39,9 +39,7 @@ class TrayItem : public TrayFixture {
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
     if (pixmaps.size() < 2) return false;
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, appearance)) &&
-           !showsInkInsideHalo(pixmaps[1], platform::srgb(Color::Label, other));
+    return drawnForLook(pixmaps[1], appearance);
   }
   void dropTray() {
     model.reset();

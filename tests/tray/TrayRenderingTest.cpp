@@ -262,11 +262,9 @@ TEST_F(TrayDrawing, LabelColourFollowsThePanelAndFiguresTheScale) {
   for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
     const auto plain = StatusItemRenderer(appearance).render(*model.item);
     // The look's label colour inside a halo of the other ink, in every size.
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
     for (const Pixmap& wide : plain) {
       SCOPED_TRACE(wide.height);
-      EXPECT_TRUE(showsInkInsideHalo(wide, platform::srgb(Color::Label, appearance)));
-      EXPECT_FALSE(showsInkInsideHalo(wide, platform::srgb(Color::Label, other)));
+      EXPECT_TRUE(drawnForLook(wide, appearance));
     }
     keep(plain, appearance == Appearance::Dark ? "plain-dark" : "plain-light");
   }

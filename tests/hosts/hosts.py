@@ -77,7 +77,7 @@ class SwayHost(Host):
 
     bar_height = 30
     # The bar's colours, as its configuration sets them.
-    backgrounds = {"dark": "#202020", "light": "#f0f0f0"}
+    backgrounds = {"dark": "#202020", "light": "#f0f0f0", "grey": "#555555"}
 
     def __init__(self, session, appearance, scale=1):
         """`scale`: the output's scale, as on a HiDPI screen; screenshots and
@@ -145,12 +145,17 @@ class Waybar(SwayHost):
     menu_buttons = (LEFT, RIGHT)
     programs = ("sway", "waybar", "grim")
 
+    def __init__(self, session, appearance, scale=1, icon_size=ICON_SIZE):
+        """`icon_size`: the tray's `icon-size` in the bar's configuration, in points."""
+        super().__init__(session, appearance, scale)
+        self._icon_size = icon_size
+
     def start(self):
         s = self.session
         self._start_sway([])
         s.write_file("home/.config/waybar/config", (
             '{"layer": "top", "position": "top", "height": %d, "modules-right": ["tray"],'
-            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, ICON_SIZE))
+            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, self._icon_size))
         s.write_file("home/.config/waybar/style.css", (
             "* { font-family: sans-serif; font-size: 12px; border: none; border-radius: 0; }\n"
             "window#waybar { background: %s; }\n") % self.backgrounds[self.appearance])

@@ -312,6 +312,28 @@ class LateTrayTest(XembedTrayCase):
         # The waiting line, said once, and nothing more.
         self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
 
+    def test_a_host_first_keeps_it_and_the_tray_takes_it_after(self):
+        self.velmora = self.session.start("Velmora", [self.program])
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(self.velmora), 20),
+                        self.session.log(self.velmora))
+        watcher = self.session.start("watcher", [self.session.copy_in(self.options.watcher)])
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        # The host came first and keeps the item; the tray is where it goes next.
+        self.tray.start_tray()
+        self.session.end(watcher)
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the host went: " + self.session.log(self.velmora))
+        self.bars("docked", 3)
+        # Docked, it outlives the session bus as an icon started in the tray does.
+        if self.tray.outlives_the_bus:
+            self.session.end(self.session.bus)
+            self.tray.park_pointer()
+            self.before = self.tray.shot("before")
+            self.quit_from_menu()
+        self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
+
     def test_in_a_terminal_the_bar_stays_when_a_tray_comes(self):
         # Rows enough for the menu below the bar.
         socket = start_in_tmux(self.session, self.program, rows=12)

@@ -48,7 +48,9 @@ XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_eve
   if (xTray_ && onXTrayFound_) move_.schedule();
   connection_->attach(
       event, [this](const xcb_generic_event_t& e) { handle(e); },
-      [onClosed = std::move(onClosed)] {
+      [this, onClosed = std::move(onClosed)] {
+        // Before any X tray came, the items wait on the bus alone, as with no display.
+        if (!xTray_) return;
         platform::reportError("the X display closed, so the tray icon can no longer be seen");
         onClosed();
       });

@@ -39,7 +39,7 @@ bool hasTrayManager(const XConnection& connection);
 // watcher, as the tray does, and follow the root window for a manager: the
 // first of the two to come shows them. From the manager's coming on, the X
 // tray is where they go whenever no watcher is on the bus, and
-// `onXTrayFound` runs, once.
+// `onXTrayFound` runs, once; before, a display that closes changes nothing.
 class XembedStatusBar : public platform::StatusBar {
  public:
   // `bus` may be null: then the items stay in the X tray.

@@ -334,6 +334,20 @@ class LateTrayTest(XembedTrayCase):
             self.quit_from_menu()
         self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
 
+    def test_a_display_closing_before_any_tray_leaves_it_waiting(self):
+        self.velmora = self.session.start("Velmora", [self.program])
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(self.velmora), 20),
+                        self.session.log(self.velmora))
+        self.tray.end_display()
+        watcher = self.session.start("watcher", [self.session.copy_in(self.options.watcher)])
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        self.assertEqual(self.session.get_property(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Id"),
+                         "org.velmora.Velmora")
+        self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
+        self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
+
     def test_in_a_terminal_the_bar_stays_when_a_tray_comes(self):
         # Rows enough for the menu below the bar.
         socket = start_in_tmux(self.session, self.program, rows=12)

@@ -9,10 +9,12 @@ takes the tray's visual where it offers one; the menu is drawn in the light or
 dark look the desktop prefers; a keyboard another program holds is said once
 and the menu works with the pointer; a StatusNotifierItem host starting later
 takes the item from the X tray, which gets it back once the host goes, or the
-session bus.
+session bus. With --late the tray starts after Velmora, as a panel at login:
+the waiting Velmora docks in it (or stays with a host that came first, and
+docks once that goes), while the terminal bar stays in a terminal.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH --watcher PATH --portal PATH
-                       --grabber PATH [--keep DIR]
+                       --grabber PATH [--keep DIR] [--late]
 TRAY is trayer, tint2, polybar or i3bar, or none: a display without a tray,
 where Velmora waits for a StatusNotifierItem host or, in a terminal, draws its
 bar. APPEARANCE dark or light. A tray that is not installed

@@ -65,7 +65,7 @@ struct ChosenStatusBar {
 };
 
 // Waiting for a host with an X display open, the items wait for its system
-// tray too, and `xTrayFound` runs when one comes first.
+// tray too, and `xTrayFound` runs once one comes.
 ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
                               EventLoopApplication& application, std::function<void()> xTrayFound) {
   ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
@@ -160,7 +160,7 @@ int main(int argc, char* argv[]) {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   EventLoopApplication application(loop);
-  // Said to wait until an X tray shows the item; from then on that tray's icon goes on alone.
+  // Until an X tray comes: from then on the X tray's front end goes on without it.
   std::unique_ptr<TrayHostWatch> trayWatch;
   const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application, [&trayWatch] { trayWatch.reset(); });
   if (!statusBar.bar) return 1;

@@ -299,12 +299,16 @@ class LateTrayTest(XembedTrayCase):
                         self.session.log(self.velmora))
         item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
         self.assertTrue(self.session.name_has_owner(item), self.session.log(self.velmora))
+        # A second start tells of the one that waits unseen, and how to end it.
+        self.assertIn(f"it waits for a desktop tray to show it. To see it now, end it with `kill {self.velmora.pid}`",
+                      self.session.run([self.program]).stderr)
 
         self.tray.start_tray()
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked in the tray that came: " + self.session.log(self.velmora))
-        # Shown in one place: the item waiting on the bus is gone.
+        # Shown in one place: the item waiting on the bus is gone, and a second start finds it seen.
         self.assertTrue(wait_until(lambda: not self.session.name_has_owner(item), 10), "the item stayed on the bus")
+        self.assertEqual(self.session.run([self.program]).stderr, "Velmora is already running.\n")
         self.bars("docked", 3)
         self.tray.park_pointer()
         self.before = self.tray.shot("before")

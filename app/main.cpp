@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -63,8 +64,10 @@ struct ChosenStatusBar {
   TerminalCheck terminal;
 };
 
+// Waiting for a host with an X display open, the items wait for its system
+// tray too, and `xTrayFound` runs once one comes.
 ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::Bundle& bundle,
-                              EventLoopApplication& application) {
+                              EventLoopApplication& application, std::function<void()> xTrayFound) {
   ChosenStatusBar chosen{nullptr, FrontEnd::None, TrayHostProbe::watcherPresent(bus.get()),
                          checkTerminal(STDOUT_FILENO)};
   const bool sessionBus = bus.get() != nullptr;
@@ -72,14 +75,16 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
   std::unique_ptr<xembed::XConnection> display = sessionBus && chosen.host ? nullptr : xembed::XConnection::open();
   const bool xembedTray = display && xembed::hasTrayManager(*display);
   chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, xembedTray, chosen.terminal.usable());
-  // A closed display ends the program as a closed terminal does: nobody can see it any more.
-  if (chosen.frontEnd == FrontEnd::XembedTray)
-    chosen.bar = std::make_unique<xembed::XembedStatusBar>(std::move(display), loop.event(), bus.get(), bundle,
-                                                           [&application] { application.terminate(1); });
   if (chosen.frontEnd == FrontEnd::Terminal &&
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))
     chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, false, false);
-  if (chosen.frontEnd == FrontEnd::Tray || chosen.frontEnd == FrontEnd::WaitForHost)
+  const bool waiting = chosen.frontEnd == FrontEnd::WaitForHost;
+  // A closed display ends the program as a closed terminal does: nobody can see it any more.
+  if (chosen.frontEnd == FrontEnd::XembedTray || (waiting && display))
+    chosen.bar = std::make_unique<xembed::XembedStatusBar>(
+        std::move(display), loop.event(), bus.get(), bundle, [&application] { application.terminate(1); },
+        waiting ? std::move(xTrayFound) : nullptr);
+  else if (chosen.frontEnd == FrontEnd::Tray || waiting)
     chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle);
   if (chosen.frontEnd == FrontEnd::None && !sessionBus)
     platform::reportError("no session bus for the tray, and " + chosen.terminal.problem() +
@@ -155,7 +160,9 @@ int main(int argc, char* argv[]) {
   StatvfsFileSystem fileSystem;
   StdoutConsole console;
   EventLoopApplication application(loop);
-  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application);
+  // Until an X tray comes: from then on the X tray's front end goes on without it.
+  std::unique_ptr<TrayHostWatch> trayWatch;
+  const ChosenStatusBar statusBar = openStatusBar(bus, loop, bundle, application, [&trayWatch] { trayWatch.reset(); });
   if (!statusBar.bar) return 1;
 
   const app::AppServices services{*statusBar.bar,
@@ -171,7 +178,7 @@ int main(int argc, char* argv[]) {
                                   []() -> Store& { return Store::shared(); }};
   const auto delegate = app::AppDelegate::create(services);
   if (!delegate) return 1;
-  const auto trayWatch = watchTray(statusBar, bus, loop, application);
+  trayWatch = watchTray(statusBar, bus, loop, application);
   const int status = application.run(*delegate);
   if (delegate->launchFailure()) {
     platform::reportError(*delegate->launchFailure());

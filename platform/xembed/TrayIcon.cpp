@@ -45,6 +45,14 @@ uint8_t depthOf(const xcb_screen_t* screen, xcb_visualid_t visual) {
 
 }  // namespace
 
+xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t manager, xcb_atom_t selection) {
+  if ((event.response_type & ~0x80) != XCB_CLIENT_MESSAGE) return XCB_WINDOW_NONE;
+  const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+  // The selection comes second, the manager's window third.
+  if (message.type != manager || message.format != 32 || message.data.data32[1] != selection) return XCB_WINDOW_NONE;
+  return message.data.data32[2];
+}
+
 TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
                    const tray::DesktopAppearance& appearance)
     : connection_(connection),
@@ -52,14 +60,11 @@ TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<pla
       renderer_(platform::Appearance::Dark, tray::HostShape::Square),
       popup_(connection, appearance),
       redraw_(event, [this] { draw(); }),
-      selection_(connection.atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection.screenNumber()))),
+      selection_(connection.traySelection()),
       opcode_(connection.atom("_NET_SYSTEM_TRAY_OPCODE")),
       manager_(connection.atom("MANAGER")),
       visualAtom_(connection.atom("_NET_SYSTEM_TRAY_VISUAL")),
       xembedInfo_(connection.atom("_XEMBED_INFO")) {
-  // A new tray manager announces itself to the root window's structure listeners.
-  const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  xcb_change_window_attributes(connection_.get(), connection_.screen()->root, XCB_CW_EVENT_MASK, rootEvents);
   item_->setChangeHandler([this] { redraw_.schedule(); });
   dock();
 }
@@ -175,13 +180,11 @@ void TrayIcon::handle(const xcb_generic_event_t& event) {
   if (popup_.handle(event)) return;
   switch (event.response_type & ~0x80) {
     case XCB_CLIENT_MESSAGE: {
-      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-      // The manager's window comes third. A tray may announce the window it
-      // already holds the icon in again (polybar does, a moment after its
-      // first icon docks): the icon stays, and its menu with it.
-      if (message.type == manager_ && message.data.data32[1] == selection_ &&
-          !(window_ != XCB_WINDOW_NONE && message.data.data32[2] == trayManager_))
-        dock();
+      // A tray may announce the window it already holds the icon in again
+      // (polybar does, a moment after its first icon docks): the icon stays,
+      // and its menu with it.
+      const xcb_window_t announced = announcedTrayManager(event, manager_, selection_);
+      if (announced != XCB_WINDOW_NONE && !(window_ != XCB_WINDOW_NONE && announced == trayManager_)) dock();
       break;
     }
     case XCB_DESTROY_NOTIFY:

@@ -13,10 +13,16 @@
 
 namespace velmora::xembed {
 
+// The window of the new tray manager `event` announces, or XCB_WINDOW_NONE: a
+// manager taking `selection` sends the MANAGER client message to the root
+// window's StructureNotify listeners.
+xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t manager, xcb_atom_t selection);
+
 // A status item docked as an icon in the screen's system tray (the System
 // Tray Protocol over XEmbed): the tray's square gauge at the slot's size,
 // with the item's menu in a popup of its own. It docks again with each new
-// tray manager; while there is none it waits, unseen.
+// tray manager, heard on the root window, whose StructureNotify events the
+// status bar selects; while there is none it waits, unseen.
 class TrayIcon {
  public:
   // The menu is drawn in `appearance`'s look.

@@ -28,6 +28,8 @@ class XConnection {
   int screenNumber() const { return screenNumber_; }
   // The atom of `name`, made if the server has none yet; XCB_ATOM_NONE on failure.
   xcb_atom_t atom(const std::string& name) const;
+  // The atom of the screen's system tray selection, _NET_SYSTEM_TRAY_S<screen>.
+  xcb_atom_t traySelection() const { return atom("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber_)); }
   // The window owning the selection `atom`, or XCB_WINDOW_NONE.
   xcb_window_t selectionOwner(xcb_atom_t atom) const;
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/linux/CallbackGuard.h"
 #include "platform/services/ErrorReport.h"
@@ -12,12 +13,12 @@
 namespace velmora::xembed {
 
 bool hasTrayManager(const XConnection& connection) {
-  return connection.selectionOwner(connection.atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection.screenNumber()))) !=
-         XCB_WINDOW_NONE;
+  return connection.selectionOwner(connection.traySelection()) != XCB_WINDOW_NONE;
 }
 
 XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_event* event, sd_bus* bus,
-                                 const platform::Bundle& bundle, std::function<void()> onClosed)
+                                 const platform::Bundle& bundle, std::function<void()> onClosed,
+                                 std::function<void()> onXTrayFound)
     : connection_(std::move(connection)),
       event_(event),
       bus_(bus),
@@ -28,18 +29,28 @@ XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_eve
                     for (const Placed& placed : items_)
                       if (placed.icon) placed.icon->appearanceChanged();
                   }),
+      manager_(connection_->atom("MANAGER")),
+      selection_(connection_->traySelection()),
+      onXTrayFound_(std::move(onXTrayFound)),
       move_(event, [this] { placeAll(); }),
       host_(bus, tray::statusNotifierWatcher, [this](bool owned) {
         hostPresent_ = owned;
         move_.schedule();
       }) {
+  // A new tray manager announces itself to the root window's structure
+  // listeners. Asked for before the look for one, so that a manager coming
+  // in between is announced.
+  const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_change_window_attributes(connection_->get(), connection_->screen()->root, XCB_CW_EVENT_MASK, rootEvents);
+  // Without a bus no watcher can come: the X tray is the only place.
+  xTray_ = !bus_ || hasTrayManager(*connection_);
+  // One that came after the start chose to wait is taken as announced.
+  if (xTray_ && onXTrayFound_) move_.schedule();
   connection_->attach(
-      event,
-      [this](const xcb_generic_event_t& e) {
-        for (const Placed& placed : items_)
-          if (placed.icon) placed.icon->handle(e);
-      },
-      [onClosed = std::move(onClosed)] {
+      event, [this](const xcb_generic_event_t& e) { handle(e); },
+      [this, onClosed = std::move(onClosed)] {
+        // Before any X tray came, the items wait on the bus alone, as with no display.
+        if (!xTray_) return;
         platform::reportError("the X display closed, so the tray icon can no longer be seen");
         onClosed();
       });
@@ -66,6 +77,15 @@ int XembedStatusBar::busDisconnected(sd_bus_message*, void* userdata, sd_bus_err
 
 XembedStatusBar::~XembedStatusBar() = default;
 
+void XembedStatusBar::handle(const xcb_generic_event_t& event) {
+  for (const Placed& placed : items_)
+    if (placed.icon) placed.icon->handle(event);
+  if (!xTray_ && announcedTrayManager(event, manager_, selection_) != XCB_WINDOW_NONE) {
+    xTray_ = true;
+    move_.schedule();
+  }
+}
+
 std::shared_ptr<platform::StatusItem> XembedStatusBar::statusItemWithLength(double length) {
   items_.push_back({std::make_shared<platform::StatusItem>(length), nullptr, nullptr});
   place(items_.back(), items_.size());
@@ -74,15 +94,17 @@ std::shared_ptr<platform::StatusItem> XembedStatusBar::statusItemWithLength(doub
 
 void XembedStatusBar::placeAll() {
   for (std::size_t i = 0; i < items_.size(); ++i) place(items_[i], i + 1);
+  if (xTray_ && onXTrayFound_) std::exchange(onXTrayFound_, nullptr)();
 }
 
 void XembedStatusBar::place(Placed& placed, std::size_t number) {
+  const bool inXTray = xTray_ && !hostPresent_;
   // The one shown before lets go of the item before the other takes it.
-  if (hostPresent_ && !placed.notifierItem) {
+  if (!inXTray && !placed.notifierItem) {
     placed.icon.reset();
     placed.notifierItem = std::make_unique<tray::StatusNotifierItem>(bus_, event_, placed.item, id_,
                                                                      tray::statusNotifierItemName(getpid(), number));
-  } else if (!hostPresent_ && !placed.icon) {
+  } else if (inXTray && !placed.icon) {
     placed.notifierItem.reset();
     placed.icon = std::make_unique<TrayIcon>(*connection_, event_, placed.item, appearance_);
   }

@@ -33,11 +33,18 @@ bool hasTrayManager(const XConnection& connection);
 // to the X tray when the watcher goes, or the session bus with it. The menu
 // follows the desktop's light or dark preference. When the display closes, `onClosed` runs once, after a
 // line saying so.
+//
+// Started on a screen with no tray manager yet (a panel taking the X tray a
+// few seconds into the session), the items wait as StatusNotifierItems for a
+// watcher, as the tray does, and follow the root window for a manager: the
+// first of the two to come shows them. From the manager's coming on, the X
+// tray is where they go whenever no watcher is on the bus, and
+// `onXTrayFound` runs, once; before, a display that closes changes nothing.
 class XembedStatusBar : public platform::StatusBar {
  public:
   // `bus` may be null: then the items stay in the X tray.
   XembedStatusBar(std::unique_ptr<XConnection> connection, sd_event* event, sd_bus* bus, const platform::Bundle& bundle,
-                  std::function<void()> onClosed);
+                  std::function<void()> onClosed, std::function<void()> onXTrayFound = nullptr);
   ~XembedStatusBar() override;
 
   std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override;
@@ -50,6 +57,7 @@ class XembedStatusBar : public platform::StatusBar {
     std::unique_ptr<tray::StatusNotifierItem> notifierItem;
   };
   static int busDisconnected(sd_bus_message* message, void* userdata, sd_bus_error* error) noexcept;
+  void handle(const xcb_generic_event_t& event);
   void place(Placed& placed, std::size_t number);
   void placeAll();
 
@@ -62,6 +70,10 @@ class XembedStatusBar : public platform::StatusBar {
   tray::DesktopAppearance appearance_;
   std::vector<Placed> items_;
   bool hostPresent_ = false;
+  xcb_atom_t manager_, selection_;
+  // Whether the screen has had a tray manager since the start.
+  bool xTray_ = false;
+  std::function<void()> onXTrayFound_;
   // Moves happen after the turn that heard of the host, outside its callback.
   linux_platform::EndOfTurn move_;
   linux_platform::BusSlot disconnectMatch_;

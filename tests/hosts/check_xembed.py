@@ -9,10 +9,12 @@ takes the tray's visual where it offers one; the menu is drawn in the light or
 dark look the desktop prefers; a keyboard another program holds is said once
 and the menu works with the pointer; a StatusNotifierItem host starting later
 takes the item from the X tray, which gets it back once the host goes, or the
-session bus.
+session bus. With --late the tray starts after Velmora, as a panel at login:
+the waiting Velmora docks in it (or stays with a host that came first, and
+docks once that goes), while the terminal bar stays in a terminal.
 
 Usage: check_xembed.py TRAY APPEARANCE --velmora PATH --watcher PATH --portal PATH
-                       --grabber PATH [--keep DIR]
+                       --grabber PATH [--keep DIR] [--late]
 TRAY is trayer, tint2, polybar or i3bar, or none: a display without a tray,
 where Velmora waits for a StatusNotifierItem host or, in a terminal, draws its
 bar. APPEARANCE dark or light. A tray that is not installed
@@ -45,8 +47,13 @@ ICON_BACKGROUND = (32, 32, 32)
 MENU_BACKGROUND = {"dark": (24, 24, 24), "light": (246, 246, 246)}
 
 
-class XembedTrayTest(unittest.TestCase):
+class XembedTrayCase(unittest.TestCase):
+    """A session bus with no watcher and an X display with the tray; Velmora
+    started once the tray is up, unless the case starts them itself."""
+
     options = None
+    # Whether the tray is up before Velmora starts.
+    tray_first = True
 
     def setUp(self):
         self.session = Session(self.options.tray)
@@ -61,14 +68,16 @@ class XembedTrayTest(unittest.TestCase):
                                                    str(SCHEMES[self.options.appearance])])
             if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
                 raise RuntimeError("the test portal did not start: " + self.session.log(portal))
-            self.tray.start()
+            self.tray.start() if self.tray_first else self.tray.start_display()
         except HostUnavailable as reason:
             if os.environ.get("VELMORA_HOSTS_REQUIRED") == "1":
                 self.fail(str(reason))
             self.skipTest(str(reason))
+        self.program = self.session.copy_in(self.options.bundle) + self.options.program
         self.tray.park_pointer()
         self.before = self.tray.shot("before")
-        self.velmora = self.session.start("Velmora", [self.session.copy_in(self.options.bundle) + self.options.program])
+        if self.tray_first:
+            self.velmora = self.session.start("Velmora", [self.program])
 
     def keep(self, name):
         if self.options.keep:
@@ -146,6 +155,15 @@ class XembedTrayTest(unittest.TestCase):
         except OSError:
             return ""
 
+    def quit_from_menu(self):
+        menu = self.open_menu("1")
+        quit_y = menu.top + BORDER + 4 * ROW + 2 * SEPARATOR + ROW // 2
+        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(quit_y), "click", "1"])
+        self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Quit Velmora left it running")
+        self.assertEqual(self.velmora.returncode, 0, self.session.log(self.velmora))
+
+
+class XembedTrayTest(XembedTrayCase):
     def test_icon_docks_opens_its_menu_picks_and_quits(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked: " + self.session.log(self.velmora))
@@ -176,12 +194,7 @@ class XembedTrayTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked after the tray restarted: " + self.session.log(self.velmora))
         self.bars("docked-again", 1)
-
-        menu = self.open_menu("1")
-        quit_y = menu.top + BORDER + 4 * ROW + 2 * SEPARATOR + ROW // 2
-        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(quit_y), "click", "1"])
-        self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Quit Velmora left it running")
-        self.assertEqual(self.velmora.returncode, 0, self.session.log(self.velmora))
+        self.quit_from_menu()
 
     def test_icon_takes_the_trays_visual(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
@@ -246,6 +259,114 @@ class XembedTrayTest(unittest.TestCase):
                          self.session.log(self.velmora))
 
 
+WAITING = "until then it waits, unseen, for a StatusNotifierItem host"
+
+
+def start_in_tmux(session, program, rows=6):
+    """`program` in a tmux pane of 80 columns on the session's display; the socket."""
+    socket = os.path.join(session.root, "tmux.sock")
+    # The server in the foreground, so that it is ended by its PID.
+    server = session.start("tmux", ["tmux", "-S", socket, "-D", "-f", "/dev/null"])
+    if not wait_until(lambda: os.path.exists(socket), 10):
+        raise AssertionError(session.log(server))
+    started = session.run(["tmux", "-S", socket, "new-session", "-d", "-x", "80", "-y", str(rows),
+                           "env", f"DISPLAY={session.env['DISPLAY']}", program])
+    if started.returncode != 0:
+        raise AssertionError(started.stderr)
+    return socket
+
+
+def pane_shows(session, socket, text):
+    """Waits until the tmux pane shows `text`; the pane's last screen."""
+    screen = ""
+
+    def shown():
+        nonlocal screen
+        screen = session.run(["tmux", "-S", socket, "capture-pane", "-p"]).stdout
+        return text in screen
+    return wait_until(shown, 20), screen
+
+
+class LateTrayTest(XembedTrayCase):
+    """Velmora started before the panel takes the X tray (i3bar, tint2 or
+    Budgie at login): it waits as with no tray, then docks when the tray comes."""
+
+    tray_first = False
+
+    def test_docks_when_the_tray_starts_after_it(self):
+        self.velmora = self.session.start("Velmora", [self.program])
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(self.velmora), 20),
+                        self.session.log(self.velmora))
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(self.session.name_has_owner(item), self.session.log(self.velmora))
+        # A second start tells of the one that waits unseen, and how to end it.
+        self.assertIn(f"it waits for a desktop tray to show it. To see it now, end it with `kill {self.velmora.pid}`",
+                      self.session.run([self.program]).stderr)
+
+        self.tray.start_tray()
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked in the tray that came: " + self.session.log(self.velmora))
+        # Shown in one place: the item waiting on the bus is gone, and a second start finds it seen.
+        self.assertTrue(wait_until(lambda: not self.session.name_has_owner(item), 10), "the item stayed on the bus")
+        self.assertEqual(self.session.run([self.program]).stderr, "Velmora is already running.\n")
+        self.bars("docked", 3)
+        self.tray.park_pointer()
+        self.before = self.tray.shot("before")
+        menu = self.open_menu("1")
+        self.pick_cpu(menu)
+        self.quit_from_menu()
+        # The waiting line, said once, and nothing more.
+        self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
+
+    def test_a_host_first_keeps_it_and_the_tray_takes_it_after(self):
+        self.velmora = self.session.start("Velmora", [self.program])
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(self.velmora), 20),
+                        self.session.log(self.velmora))
+        watcher = self.session.start("watcher", [self.session.copy_in(self.options.watcher)])
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        # The host came first and keeps the item; the tray is where it goes next.
+        self.tray.start_tray()
+        self.session.end(watcher)
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the host went: " + self.session.log(self.velmora))
+        self.bars("docked", 3)
+        # Docked, it outlives the session bus as an icon started in the tray does.
+        if self.tray.outlives_the_bus:
+            self.session.end(self.session.bus)
+            self.tray.park_pointer()
+            self.before = self.tray.shot("before")
+            self.quit_from_menu()
+        self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
+
+    def test_a_display_closing_before_any_tray_leaves_it_waiting(self):
+        self.velmora = self.session.start("Velmora", [self.program])
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(self.velmora), 20),
+                        self.session.log(self.velmora))
+        self.tray.end_display()
+        watcher = self.session.start("watcher", [self.session.copy_in(self.options.watcher)])
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        self.assertEqual(self.session.get_property(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Id"),
+                         "org.velmora.Velmora")
+        self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
+        self.assertEqual(self.session.log(self.velmora).count("velmora: "), 1, self.session.log(self.velmora))
+
+    def test_in_a_terminal_the_bar_stays_when_a_tray_comes(self):
+        # Rows enough for the menu below the bar.
+        socket = start_in_tmux(self.session, self.program, rows=12)
+        drawn, screen = pane_shows(self.session, socket, "click or Enter: menu")
+        self.assertTrue(drawn, screen)
+        self.tray.start_tray()
+        # The bar still answers, after the tray came, and no icon docked.
+        self.session.run(["tmux", "-S", socket, "send-keys", "Enter"])
+        opened, screen = pane_shows(self.session, socket, "Quit Velmora")
+        self.assertTrue(opened, screen)
+        self.assertIsNone(self.tray.icon_window(), "an X icon beside the terminal bar")
+
+
 class NoTrayTest(unittest.TestCase):
     """An X display without a tray manager: Velmora shows itself as it would
     without the display, as the README's table has it."""
@@ -268,8 +389,7 @@ class NoTrayTest(unittest.TestCase):
 
     def test_without_a_terminal_it_waits_for_a_host(self):
         velmora = self.session.start("Velmora", [self.program])
-        waiting = "until then it waits, unseen, for a StatusNotifierItem host"
-        self.assertTrue(wait_until(lambda: waiting in self.session.log(velmora), 20), self.session.log(velmora))
+        self.assertTrue(wait_until(lambda: WAITING in self.session.log(velmora), 20), self.session.log(velmora))
         # Waiting as the tray does: its item on the bus, for a host that starts later.
         self.assertTrue(self.session.name_has_owner(f"org.kde.StatusNotifierItem-{velmora.pid}-1"),
                         self.session.log(velmora))
@@ -278,20 +398,9 @@ class NoTrayTest(unittest.TestCase):
         self.assertEqual(self.session.log(velmora).count("velmora: "), 1, self.session.log(velmora))
 
     def test_in_a_terminal_it_draws_the_bar(self):
-        socket = os.path.join(self.session.root, "tmux.sock")
-        # The server in the foreground, so that it is ended by its PID.
-        server = self.session.start("tmux", ["tmux", "-S", socket, "-D", "-f", "/dev/null"])
-        self.assertTrue(wait_until(lambda: os.path.exists(socket), 10), self.session.log(server))
-        started = self.session.run(["tmux", "-S", socket, "new-session", "-d", "-x", "80", "-y", "6",
-                                    "env", f"DISPLAY={self.session.env['DISPLAY']}", self.program])
-        self.assertEqual(started.returncode, 0, started.stderr)
-        screen = ""
-
-        def drawn():
-            nonlocal screen
-            screen = self.session.run(["tmux", "-S", socket, "capture-pane", "-p"]).stdout
-            return "click or Enter: menu" in screen
-        self.assertTrue(wait_until(drawn, 20), screen)
+        socket = start_in_tmux(self.session, self.program)
+        drawn, screen = pane_shows(self.session, socket, "click or Enter: menu")
+        self.assertTrue(drawn, screen)
         self.assertIsNone(self.display.icon_window(), "an X icon with no tray to dock in")
 
 
@@ -304,12 +413,13 @@ def main():
     parser.add_argument("--portal", required=True)
     parser.add_argument("--grabber", required=True)
     parser.add_argument("--keep")
+    parser.add_argument("--late", action="store_true", help="start the tray after Velmora")
     options = parser.parse_args()
     # The bundle is copied whole, so that the program finds its info file.
     executable = os.path.abspath(options.velmora)
     options.bundle = os.path.dirname(os.path.dirname(os.path.dirname(executable)))
     options.program = "/" + os.path.relpath(executable, options.bundle)
-    case = NoTrayTest if options.tray == "none" else XembedTrayTest
+    case = NoTrayTest if options.tray == "none" else LateTrayTest if options.late else XembedTrayTest
     case.options = options
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     if result.skipped and not result.failures and not result.errors:

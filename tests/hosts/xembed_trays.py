@@ -91,7 +91,16 @@ class XembedTray(XHost):
 
 
     def start(self):
+        self.start_display()
+        self.start_tray()
+
+    def start_display(self):
+        """The X server (and the window manager the tray needs), without the tray."""
         self._start_x()
+
+    def start_tray(self):
+        """Starts the tray and waits until it holds the tray selection, as a panel
+        does a few seconds into the session."""
         self.tray = self._start_tray()
         self._wait_for_manager(self.tray)
 
@@ -103,8 +112,7 @@ class XembedTray(XHost):
     def restart_tray(self):
         """Ends the tray by its PID and starts it again, as a user does after changing its settings."""
         self.session.end(self.tray)
-        self.tray = self._start_tray()
-        self._wait_for_manager(self.tray)
+        self.start_tray()
 
 
 class Trayer(XembedTray):
@@ -186,7 +194,7 @@ class I3bar(XembedTray):
     programs = ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "i3", "i3bar")
     window_pattern = r'"i3bar for output'
 
-    def start(self):
+    def start_display(self):
         self._start_x()
         config = self.session.write_file("i3.conf", _I3_CONFIG.format(colour=self.bar_colour()))
         self.i3 = self.session.start("i3", ["i3", "-c", config])
@@ -195,8 +203,6 @@ class I3bar(XembedTray):
                 ["xprop", "-root", "I3_SOCKET_PATH"]).stdout or self.i3.poll() is not None, 20) or \
                 self.i3.poll() is not None:
             raise HostUnavailable("i3 did not start: " + self.session.log(self.i3))
-        self.tray = self._start_tray()
-        self._wait_for_manager(self.tray)
 
     def _start_tray(self):
         return self.session.start("i3bar", ["i3bar", "--bar_id=top"])

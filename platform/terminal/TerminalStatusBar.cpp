@@ -122,6 +122,8 @@ TerminalStatusBar::~TerminalStatusBar() {
 
 std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
+  // The bar draws the item's content view, never its figures' records.
+  item->setReadsFigures(false);
   item->setChangeHandler([this] {
     if (contentChanged()) setNeedsRedraw();
   });

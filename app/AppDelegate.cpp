@@ -49,9 +49,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   const std::int8_t count = store.activeWidgets.value();
   statusItem->setLength(lengthFor(count));
 
-  FigureRecords::follow(
-      store, statusBarView, readings_,
-      [item = statusItem](std::vector<platform::StatusFigure> figures) { item->setFigures(std::move(figures)); });
+  if (statusItem->readsFigures())
+    FigureRecords::follow(
+        store, statusBarView, readings_,
+        [item = statusItem](std::vector<platform::StatusFigure> figures) { item->setFigures(std::move(figures)); });
   startSamplers({store, services_.host, services_.fileSystem, services_.runLoop, services_.console, readings_});
 
   if (platform::StatusBarButton* button = statusItem->button()) {

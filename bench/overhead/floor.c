@@ -4,7 +4,11 @@
  *
  * CPU: busy share of the summary "cpu" line of /proc/stat since the last second.
  * Memory: (MemTotal - Inactive(file)) / MemTotal from /proc/meminfo.
- * Disk: (blocks - blocks available) / blocks of statvfs on $HOME. */
+ * Disk: (blocks - blocks available) / blocks of statvfs on $HOME.
+ *
+ * Built with -DFLOOR_EVENT_LOOP (and libsystemd), the same reads and line come
+ * from a repeating timer of an sd-event loop, as Velmora's do: what the loop's
+ * wakeup costs beside a plain sleep. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -56,23 +60,62 @@ static int diskPercent(const char* home) {
   return (int)(100 * (s.f_blocks - s.f_bavail) / s.f_blocks);
 }
 
+static const char* home;
+static int stat, meminfo;
+static unsigned long long busy, total;
+
+static void printFigures(void) {
+  printf("CPU %d%% MEM %d%% DISK %d%%\n", cpuPercent(stat, &busy, &total), memoryPercent(meminfo), diskPercent(home));
+  fflush(stdout);
+}
+
+#ifdef FLOOR_EVENT_LOOP
+#include <systemd/sd-event.h>
+
+static int onTime(sd_event_source* source, uint64_t usec, void* userdata) {
+  (void)userdata;
+  printFigures();
+  return sd_event_source_set_time(source, usec + 1000000);
+}
+
+static int run(void) {
+  sd_event* event = NULL;
+  sd_event_source* timer = NULL;
+  uint64_t now = 0;
+  if (sd_event_default(&event) < 0 || sd_event_now(event, CLOCK_MONOTONIC, &now) < 0 ||
+      sd_event_add_time(event, &timer, CLOCK_MONOTONIC, now + 1000000, 5000, onTime, NULL) < 0 ||
+      sd_event_source_set_enabled(timer, SD_EVENT_ON) < 0) {
+    fputs("cannot set up the event loop\n", stderr);
+    return 1;
+  }
+  return sd_event_loop(event) < 0;
+}
+#else
+static int run(void) {
+  struct timespec next;
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  for (;;) {
+    printFigures();
+    next.tv_sec += 1;
+    int r;
+    while ((r = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL)) == EINTR) {
+    }
+    if (r != 0) {
+      fprintf(stderr, "clock_nanosleep: %s\n", strerror(r));
+      return 1;
+    }
+  }
+}
+#endif
+
 int main(void) {
-  const char* home = getenv("HOME");
+  home = getenv("HOME");
   if (!home || !*home) home = "/";
-  int stat = open("/proc/stat", O_RDONLY | O_CLOEXEC);
-  int meminfo = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  stat = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  meminfo = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
   if (stat < 0 || meminfo < 0) {
     perror("open /proc");
     return 1;
   }
-  unsigned long long busy = 0, total = 0;
-  struct timespec next;
-  clock_gettime(CLOCK_MONOTONIC, &next);
-  for (;;) {
-    printf("CPU %d%% MEM %d%% DISK %d%%\n", cpuPercent(stat, &busy, &total), memoryPercent(meminfo), diskPercent(home));
-    fflush(stdout);
-    next.tv_sec += 1;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL) == EINTR) {
-    }
-  }
+  return run();
 }

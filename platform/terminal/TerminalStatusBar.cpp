@@ -76,16 +76,21 @@ TerminalStatusBar::TerminalStatusBar(File input, std::unique_ptr<OutputCapture> 
     : input_(std::move(input)), capture_(std::move(capture)), screen_(std::move(screen)), closed_(std::move(closed)) {}
 
 bool TerminalStatusBar::attach(sd_event* event) {
+  // The redraw runs as the loop prepares to wait, after the turn that asked
+  // for it: timers due together give one redraw, and a second costs one
+  // wakeup of the loop, not a turn for the events and one for the redraw. The
+  // loop prepares only for an enabled source; this one's time never comes.
   sd_event_source* source = nullptr;
-  if (const int r = sd_event_add_defer(event, &source, onRedraw, this); r < 0) {
+  if (const int r = sd_event_add_time(event, &source, CLOCK_MONOTONIC, UINT64_MAX, 0, nullptr, nullptr); r < 0) {
     platform::reportErrno(r, "cannot schedule the terminal bar's redraws");
     return false;
   }
   redrawSource_.reset(source);
-  // Redraw after every other event of the same wakeup, so timers due together
-  // give one redraw.
-  sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE);
-  sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+  if (const int r = sd_event_source_set_prepare(source, onRedraw); r < 0) {
+    platform::reportErrno(r, "cannot schedule the terminal bar's redraws");
+    return false;
+  }
+  sd_event_source_set_userdata(source, this);
   // Without these the bar still shows, it only keeps its size or takes no input.
   if (const int r = sd_event_add_signal(event, &source, SIGWINCH, onResize, this); r < 0)
     platform::reportErrno(r, "cannot follow the terminal's size; the bar keeps its first size");
@@ -97,8 +102,9 @@ bool TerminalStatusBar::attach(sd_event* event) {
     return true;
   }
   inputSource_.reset(source);
-  // Below the redraw, so whatever a slice of input changed is drawn before
-  // the next slice is read.
+  // Below every other event: a flood of input waits for the figures. Whatever
+  // a slice changed is drawn before the next slice is read, as the loop
+  // prepares its next turn.
   sd_event_source_set_priority(source, SD_EVENT_PRIORITY_IDLE + 1);
   if (const int r = sd_event_add_time_relative(event, &source, CLOCK_MONOTONIC, 0, 0, onSettle, this); r < 0) {
     platform::reportErrno(r, "cannot time the terminal's escape sequences; a lone Esc waits for the next key");
@@ -116,6 +122,8 @@ TerminalStatusBar::~TerminalStatusBar() {
 
 std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
+  // The bar draws the item's content view, never its figures' records.
+  item->setReadsFigures(false);
   item->setChangeHandler([this] {
     if (contentChanged()) setNeedsRedraw();
   });
@@ -196,12 +204,18 @@ int TerminalStatusBar::onResize(sd_event_source*, const struct signalfd_siginfo*
 
 int TerminalStatusBar::onRedraw(sd_event_source*, void* self) noexcept {
   return linux_platform::guarded(
-      "drawing the terminal bar", [&] { static_cast<TerminalStatusBar*>(self)->redraw(); }, 0);
+      "drawing the terminal bar",
+      [&] {
+        auto& bar = *static_cast<TerminalStatusBar*>(self);
+        if (!bar.needsRedraw_) return;
+        // Cleared first: a failed redraw is not tried again at every turn.
+        bar.needsRedraw_ = false;
+        bar.redraw();
+      },
+      0);
 }
 
-void TerminalStatusBar::setNeedsRedraw() {
-  if (redrawSource_) sd_event_source_set_enabled(redrawSource_.get(), SD_EVENT_ONESHOT);
-}
+void TerminalStatusBar::setNeedsRedraw() { needsRedraw_ = true; }
 
 bool TerminalStatusBar::contentChanged() const {
   if (drawnRevisions_.size() != items_.size()) return true;

@@ -95,6 +95,8 @@ class TerminalStatusBar : public platform::StatusBar {
   // The runs of drawn_ where they are on the screen.
   std::vector<TextRun> placed_;
   bool layoutChanged_ = true;
+  // Whether the loop draws before it next waits.
+  bool needsRedraw_ = true;
   std::optional<OpenMenu> open_;
   std::optional<platform::Image> icon_;
   std::vector<std::string> iconLines_;

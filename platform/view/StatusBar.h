@@ -45,6 +45,11 @@ class StatusItem {
   // The figures the item's content shows, in drawing order, hidden ones too.
   const std::vector<StatusFigure>& figures() const { return figures_; }
   void setFigures(std::vector<StatusFigure> figures);
+  // Whether the front end reads figures(). One that draws only the content
+  // view says not, at the item's making, and is handed no figures: making
+  // their records at every sample would be work nobody reads.
+  bool readsFigures() const { return readsFigures_; }
+  void setReadsFigures(bool reads) { readsFigures_ = reads; }
 
   // Called after the length, the menu, the figures or anything in the button changed.
   void setChangeHandler(std::function<void()> handler);
@@ -63,6 +68,7 @@ class StatusItem {
   std::shared_ptr<StatusBarButton> button_ = std::make_shared<StatusBarButton>();
   std::shared_ptr<Menu> menu_;
   std::vector<StatusFigure> figures_;
+  bool readsFigures_ = true;
   std::function<void()> changeHandler_;
   std::uint64_t contentRevision_ = 0;
 };

@@ -223,4 +223,21 @@ TEST(AppLaunch, TheItemHoldsTheFiguresRecordsFromTheSamplers) {
   EXPECT_FALSE(world.item().figures()[2].shown);
 }
 
+// A front end that draws only the view is handed no records, and hears of no
+// change for them, while the view goes on showing the samples.
+TEST(AppLaunch, AnItemThatReadsNoFiguresIsHandedNone) {
+  AppWorld world;
+  world.statusBar.readsFigures = false;
+  world.host.loadSamples = {{10, 0, 90, 0}, {40, 0, 120, 0}};
+  ASSERT_TRUE(world.launch());
+  int changes = 0;
+  world.item().setChangeHandler([&] { ++changes; });
+  world.runLoop.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(world.item().figures().empty());
+  auto* view = dynamic_cast<StatusBarView*>(world.button().subviews().at(0).get());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->CPUValueLabel()->stringValue(), "50%");
+  EXPECT_GT(changes, 0);  // the view's labels changed, and the item with them
+}
+
 }  // namespace

@@ -36,11 +36,13 @@ class FakeStatusBar : public platform::StatusBar {
  public:
   CallLog* log = nullptr;
   bool withButton = true;
+  bool readsFigures = true;
   std::vector<std::shared_ptr<RecordingStatusItem>> items;
 
   std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override {
     if (log) log->record("statusItemWithLength " + std::to_string(static_cast<int>(length)));
     items.push_back(std::make_shared<RecordingStatusItem>(length, log, withButton));
+    items.back()->setReadsFigures(readsFigures);
     return items.back();
   }
 };

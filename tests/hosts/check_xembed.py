@@ -39,8 +39,11 @@ SKIPPED = 77
 ROW, SEPARATOR, BORDER, MENU_WIDTH = 24, 9, 1, 168
 # A gauge bar's track in a 22 px slot is 18 px: shorter means the icon was squeezed.
 ICON_SLOT_LEAST = 10
-# The icon's own background (platform/xembed/TrayIcon.cpp).
-ICON_BACKGROUND = (32, 32, 32)
+# The look's own bar colour (platform/tray/StatusItemRenderer.cpp): the icon's
+# square where the tray's visual has no alpha.
+LOOK_BAR = {"dark": (32, 32, 32), "light": (240, 240, 240)}
+# How far a pixel around the bars may stray from what lies behind the icon.
+BACKGROUND_TOLERANCE = 8
 # The menu's background in each look (platform/xembed/MenuPicture.cpp).
 MENU_BACKGROUND = {"dark": (24, 24, 24), "light": (246, 246, 246)}
 
@@ -76,24 +79,33 @@ class XembedTrayTest(unittest.TestCase):
             shutil.copy(os.path.join(self.session.root, f"{name}.png"),
                         os.path.join(self.options.keep, f"{self.options.tray}.{self.options.appearance}.{name}.png"))
 
-    def bars(self, name, count):
-        """The icon's gauge once it shows `count` bars, each standing out from its track."""
+    def bars(self, name, count, look=None):
+        """The icon's gauge once it shows `count` bars, each standing out from its
+        track, and around them what lies behind the icon: on the tray's visual
+        with alpha the bar itself, as it was before the icon docked; on any
+        other the square of the bar colour of `look` (the desktop's unless given)."""
         box = self.tray.icon()
-        found = []
+        left, top, width, height = box
+        if self.tray.icon_depth == 32:
+            behind = self.before.crop(left, top, left + width, top + height)
+        else:
+            square = LOOK_BAR[look or self.options.appearance]
+            behind = png.Picture(width, height, [[square] * width for _ in range(height)])
+        found, stray = [], []
 
         def shows():
-            nonlocal found
-            shot = self.tray.shot(name)
-            left, top, width, height = box
-            # Measured against the square the icon lays behind its gauge where
-            # the tray offers no visual with alpha (none under Xvfb).
-            behind = png.Picture(width, height, [[ICON_BACKGROUND] * width for _ in range(height)])
-            found = measure.bars(behind, shot.crop(left, top, left + width, top + height))
-            return len(found) == count
+            nonlocal found, stray
+            icon = self.tray.shot(name).crop(left, top, left + width, top + height)
+            found = measure.bars(behind, icon)
+            in_bars = {x for bar in found for x in range(bar.left, bar.right)}
+            stray = [(x, y, icon.rows[y][x]) for y in range(height) for x in range(width) if x not in in_bars and
+                     max(abs(p - q) for p, q in zip(icon.rows[y][x], behind.rows[y][x])) > BACKGROUND_TOLERANCE]
+            return len(found) == count and not stray
         ok = wait_until(shows, 10, 0.2)
         if not ok:
             self.keep(name)
-        self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}")
+        self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}; "
+                            f"around them, not the colour behind the icon: {stray[:5]}")
         for bar in found:
             self.assertGreaterEqual(bar.slot, ICON_SLOT_LEAST, f"bar track too short: {found}")
 
@@ -233,7 +245,8 @@ class XembedTrayTest(unittest.TestCase):
         self.session.end(self.session.bus)
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked after the bus went: " + self.session.log(self.velmora))
-        self.bars("docked-without-bus", 3)
+        # The portal went with the bus: the look is dark, as without a portal.
+        self.bars("docked-without-bus", 3, look="dark")
         self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
 
     def test_display_closing_ends_it_with_one_line(self):

@@ -5,9 +5,11 @@ Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
 Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
 docks again when the tray restarts, and "Quit Velmora" ends the program with
 status 0; the display closing ends it with one line and status 1. The icon
-takes the tray's visual where it offers one; the menu is drawn in the light or
-dark look the desktop prefers; a keyboard another program holds is said once
-and the menu works with the pointer; a StatusNotifierItem host starting later
+takes the tray's visual where it offers one, and the bar shows around its
+gauge there; elsewhere the gauge stands on a square of the look's bar colour.
+The icon and the menu are drawn in the light or dark look the desktop prefers,
+and the icon follows it when it changes; a keyboard another program holds is
+said once and the menu works with the pointer; a StatusNotifierItem host starting later
 takes the item from the X tray, which gets it back once the host goes, or the
 session bus.
 
@@ -83,29 +85,37 @@ class XembedTrayTest(unittest.TestCase):
         """The icon's gauge once it shows `count` bars, each standing out from its
         track, and around them what lies behind the icon: on the tray's visual
         with alpha the bar itself, as it was before the icon docked; on any
-        other the square of the bar colour of `look` (the desktop's unless given)."""
+        other the square of the bar colour of `look` (the desktop's unless given).
+        Where the bar shows, each bar's plate, standing out from it, has that colour."""
         box = self.tray.icon()
         left, top, width, height = box
-        if self.tray.icon_depth == 32:
+        bar_colour = LOOK_BAR[look or self.options.appearance]
+        transparent = self.tray.icon_depth == 32
+        if transparent:
             behind = self.before.crop(left, top, left + width, top + height)
         else:
-            square = LOOK_BAR[look or self.options.appearance]
-            behind = png.Picture(width, height, [[square] * width for _ in range(height)])
-        found, stray = [], []
+            behind = png.Picture(width, height, [[bar_colour] * width for _ in range(height)])
+        found, stray, plates = [], [], []
+
+        def near(a, b):
+            return max(abs(p - q) for p, q in zip(a, b)) <= BACKGROUND_TOLERANCE
 
         def shows():
-            nonlocal found, stray
+            nonlocal found, stray, plates
             icon = self.tray.shot(name).crop(left, top, left + width, top + height)
             found = measure.bars(behind, icon)
             in_bars = {x for bar in found for x in range(bar.left, bar.right)}
-            stray = [(x, y, icon.rows[y][x]) for y in range(height) for x in range(width) if x not in in_bars and
-                     max(abs(p - q) for p, q in zip(icon.rows[y][x], behind.rows[y][x])) > BACKGROUND_TOLERANCE]
-            return len(found) == count and not stray
+            stray = [(x, y, icon.rows[y][x]) for y in range(height) for x in range(width)
+                     if x not in in_bars and not near(icon.rows[y][x], behind.rows[y][x])]
+            # A plate's left edge, halfway down.
+            plates = [icon.rows[(bar.top + bar.bottom) // 2][bar.left] for bar in found] if transparent else []
+            return len(found) == count and not stray and all(near(plate, bar_colour) for plate in plates)
         ok = wait_until(shows, 10, 0.2)
         if not ok:
             self.keep(name)
         self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}; "
-                            f"around them, not the colour behind the icon: {stray[:5]}")
+                            f"around them, not the colour behind the icon: {stray[:5]}; "
+                            f"plates {plates}, not {bar_colour}")
         for bar in found:
             self.assertGreaterEqual(bar.slot, ICON_SLOT_LEAST, f"bar track too short: {found}")
 
@@ -201,6 +211,17 @@ class XembedTrayTest(unittest.TestCase):
         info = self.session.run(["xwininfo", "-id", self.tray.icon_window()]).stdout
         self.assertIn(f"Depth: {self.tray.icon_depth}\n", info)
         self.bars("docked", 3)
+
+    def test_icon_follows_the_desktops_look(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        self.bars("docked", 3)
+        other = "light" if self.options.appearance == "dark" else "dark"
+        switched = self.session.run(["dbus-send", "--session", "--print-reply",
+                                     "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                     "org.velmora.TestPortal.SetColorScheme", f"uint32:{SCHEMES[other]}"])
+        self.assertEqual(switched.returncode, 0, switched.stderr)
+        self.bars("look-changed", 3, look=other)
 
     def test_menu_works_while_another_program_holds_the_keyboard(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),

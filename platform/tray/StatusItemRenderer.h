@@ -59,6 +59,9 @@ class StatusItemRenderer {
   // height. Front ends that draw pictures of their own (a menu) use it too.
   void drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
                     platform::TextAlignment alignment, const PixelRect& clip) const;
+  // The look's own bar colour, of the plates the gauge's bars stand on: a
+  // front end that must lay the forms over something opaque lays them on it.
+  platform::Rgb plateColor() const;
 
  private:
   // drawGlyphRun's text with, when `halo` is a number of pixels, a halo
@@ -68,7 +71,6 @@ class StatusItemRenderer {
   // The halo of a glyph at its own size (see drawText), drawn once.
   const std::vector<unsigned char>& haloOfGlyph(const GlyphMask& glyph, int radius) const;
   platform::Rgb haloColor() const;
-  platform::Rgb plateColor() const;
   void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
                    const PixelRect& clip, int halo) const;
   void drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, double columnWidth,

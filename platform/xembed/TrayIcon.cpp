@@ -20,9 +20,6 @@ constexpr uint16_t initialSize = 22;
 // WM_NORMAL_HINTS asking for at least that size: the flag of a least size
 // (PMinSize), then the 17 fields of the ICCCM's WM_SIZE_HINTS.
 constexpr uint32_t sizeHints[18] = {1 << 4, 0, 0, 0, 0, initialSize, initialSize};
-// Behind the gauge: the bar the dark gauge's colours are chosen for, so that
-// it reads on a tray of any colour.
-constexpr platform::Rgb opaqueBackground{32, 32, 32};
 
 template <class Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -34,6 +31,11 @@ std::optional<xcb_visualid_t> offeredVisual(xcb_connection_t* c, xcb_window_t ma
       &std::free);
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
   return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply.get()));
+}
+
+// A colour as a pixel of the screen's own visual (true colour, 8 bits a channel).
+uint32_t pixelOf(platform::Rgb color) {
+  return (uint32_t{color.red} << 16) | (uint32_t{color.green} << 8) | color.blue;
 }
 
 uint8_t depthOf(const xcb_screen_t* screen, xcb_visualid_t visual) {
@@ -56,8 +58,9 @@ xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t m
 TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
                    const tray::DesktopAppearance& appearance)
     : connection_(connection),
+      appearance_(appearance),
       item_(std::move(item)),
-      renderer_(platform::Appearance::Dark, tray::HostShape::Square),
+      renderer_(appearance.appearance(), tray::HostShape::Square),
       popup_(connection, appearance),
       redraw_(event, [this] { draw(); }),
       selection_(connection.traySelection()),
@@ -112,9 +115,7 @@ void TrayIcon::dock() {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
   } else {
-    const uint32_t background =
-        (uint32_t{opaqueBackground.red} << 16) | (uint32_t{opaqueBackground.green} << 8) | opaqueBackground.blue;
-    const uint32_t values[] = {background, events};
+    const uint32_t values[] = {pixelOf(renderer_.plateColor()), events};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, initialSize, initialSize, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   }
@@ -155,15 +156,28 @@ void TrayIcon::draw() {
   }
   xcb_connection_t* c = connection_.get();
   if (!best) return;
-  // Opaque on the tray's visual with alpha too: the bar's colour is not known
-  // here, and the dark gauge's white fills would vanish on a light bar.
-  const tray::Pixmap square = [&] {
-    tray::Canvas canvas(size_, size_);
-    canvas.fill(canvas.bounds(), opaqueBackground);
-    return std::move(canvas).take();
-  }();
-  putPicture(c, window_, gc_, depth_, square, std::nullopt, 0, 0);
-  putPicture(c, window_, gc_, depth_, *best, opaqueBackground, (size_ - best->width) / 2, (size_ - best->height) / 2);
+  // The whole slot, then the forms: a transparent square shows the bar, or
+  // the look's bar colour where the visual has no alpha.
+  const std::optional<platform::Rgb> behind = background();
+  putPicture(c, window_, gc_, depth_, tray::Canvas(size_, size_).take(), behind, 0, 0);
+  putPicture(c, window_, gc_, depth_, *best, behind, (size_ - best->width) / 2, (size_ - best->height) / 2);
+}
+
+std::optional<platform::Rgb> TrayIcon::background() const {
+  // Only the manager's visual with alpha takes a colormap of its own.
+  if (colormap_ != XCB_NONE) return std::nullopt;
+  return renderer_.plateColor();
+}
+
+void TrayIcon::appearanceChanged() {
+  renderer_.setAppearance(appearance_.appearance());
+  if (window_ != XCB_WINDOW_NONE && colormap_ == XCB_NONE) {
+    // Exposed parts show the new colour until they are drawn.
+    const uint32_t values[] = {pixelOf(renderer_.plateColor())};
+    xcb_change_window_attributes(connection_.get(), window_, XCB_CW_BACK_PIXEL, values);
+  }
+  redraw_.schedule();
+  popup_.redraw();
 }
 
 void TrayIcon::openMenu() {

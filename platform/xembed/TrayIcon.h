@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/linux/loop/EndOfTurn.h"
 #include "platform/tray/DesktopAppearance.h"
@@ -19,13 +20,16 @@ namespace velmora::xembed {
 xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t manager, xcb_atom_t selection);
 
 // A status item docked as an icon in the screen's system tray (the System
-// Tray Protocol over XEmbed): the tray's square gauge at the slot's size,
-// with the item's menu in a popup of its own. It docks again with each new
-// tray manager, heard on the root window, whose StructureNotify events the
-// status bar selects; while there is none it waits, unseen.
+// Tray Protocol over XEmbed): the tray's square gauge at the slot's size, in
+// the desktop's look, with the item's menu in a popup of its own. On the
+// tray's visual with alpha the bar shows around the forms; on any other the
+// slot is a square of the look's own bar colour, which the forms read on.
+// It docks again with each new tray manager, heard on the root window, whose
+// StructureNotify events the status bar selects; while there is none it
+// waits, unseen.
 class TrayIcon {
  public:
-  // The menu is drawn in `appearance`'s look.
+  // The icon and its menu are drawn in `appearance`'s look.
   TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
            const tray::DesktopAppearance& appearance);
   ~TrayIcon();
@@ -33,16 +37,19 @@ class TrayIcon {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   void handle(const xcb_generic_event_t& event);
-  // Draws an open menu again in the desktop's new look.
-  void appearanceChanged() { popup_.redraw(); }
+  // Draws the icon, and an open menu, again in the desktop's new look.
+  void appearanceChanged();
 
  private:
   void dock();
   void undock();
   void draw();
+  // What the icon lays its forms on: nothing on a visual with alpha.
+  std::optional<platform::Rgb> background() const;
   void openMenu();
 
   XConnection& connection_;
+  const tray::DesktopAppearance& appearance_;
   std::shared_ptr<platform::StatusItem> item_;
   tray::StatusItemRenderer renderer_;
   PopupMenu popup_;

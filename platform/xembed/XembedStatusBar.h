@@ -30,9 +30,9 @@ bool hasTrayManager(const XConnection& connection);
 // panel's own menu), and a panel that runs both may take the X tray before
 // its watcher at login: while a watcher is on the bus, each item leaves the X
 // tray and is a StatusNotifierItem registered with it instead, and goes back
-// to the X tray when the watcher goes, or the session bus with it. The menu
-// follows the desktop's light or dark preference. When the display closes, `onClosed` runs once, after a
-// line saying so.
+// to the X tray when the watcher goes, or the session bus with it. The icons
+// and their menus follow the desktop's light or dark preference. When the
+// display closes, `onClosed` runs once, after a line saying so.
 //
 // Started on a screen with no tray manager yet (a panel taking the X tray a
 // few seconds into the session), the items wait as StatusNotifierItems for a
@@ -66,7 +66,7 @@ class XembedStatusBar : public platform::StatusBar {
   sd_bus* bus_;
   std::string id_;
   tray::WriteQueueLimit writeLimit_;
-  // Before the icons, whose menus read it.
+  // Before the icons, which are drawn in its look.
   tray::DesktopAppearance appearance_;
   std::vector<Placed> items_;
   bool hostPresent_ = false;

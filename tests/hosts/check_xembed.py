@@ -5,9 +5,11 @@ Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
 Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
 docks again when the tray restarts, and "Quit Velmora" ends the program with
 status 0; the display closing ends it with one line and status 1. The icon
-takes the tray's visual where it offers one; the menu is drawn in the light or
-dark look the desktop prefers; a keyboard another program holds is said once
-and the menu works with the pointer; a StatusNotifierItem host starting later
+takes the tray's visual where it offers one, and the bar shows around its
+gauge there; elsewhere the gauge stands on a square of the look's bar colour.
+The icon and the menu are drawn in the light or dark look the desktop prefers,
+and the icon follows it when it changes; a keyboard another program holds is
+said once and the menu works with the pointer; a StatusNotifierItem host starting later
 takes the item from the X tray, which gets it back once the host goes, or the
 session bus. With --late the tray starts after Velmora, as a panel at login:
 the waiting Velmora docks in it (or stays with a host that came first, and
@@ -41,8 +43,11 @@ SKIPPED = 77
 ROW, SEPARATOR, BORDER, MENU_WIDTH = 24, 9, 1, 168
 # A gauge bar's track in a 22 px slot is 18 px: shorter means the icon was squeezed.
 ICON_SLOT_LEAST = 10
-# The icon's own background (platform/xembed/TrayIcon.cpp).
-ICON_BACKGROUND = (32, 32, 32)
+# The look's own bar colour (platform/tray/StatusItemRenderer.cpp): the icon's
+# square where the tray's visual has no alpha.
+LOOK_BAR = {"dark": (32, 32, 32), "light": (240, 240, 240)}
+# How far a pixel around the bars may stray from what lies behind the icon.
+BACKGROUND_TOLERANCE = 8
 # The menu's background in each look (platform/xembed/MenuPicture.cpp).
 MENU_BACKGROUND = {"dark": (24, 24, 24), "light": (246, 246, 246)}
 
@@ -85,24 +90,41 @@ class XembedTrayCase(unittest.TestCase):
             shutil.copy(os.path.join(self.session.root, f"{name}.png"),
                         os.path.join(self.options.keep, f"{self.options.tray}.{self.options.appearance}.{name}.png"))
 
-    def bars(self, name, count):
-        """The icon's gauge once it shows `count` bars, each standing out from its track."""
+    def bars(self, name, count, look=None):
+        """The icon's gauge once it shows `count` bars, each standing out from its
+        track, and around them what lies behind the icon: on the tray's visual
+        with alpha the bar itself, as it was before the icon docked; on any
+        other the square of the bar colour of `look` (the desktop's unless given).
+        Where the bar shows, each bar's plate, standing out from it, has that colour."""
         box = self.tray.icon()
-        found = []
+        left, top, width, height = box
+        bar_colour = LOOK_BAR[look or self.options.appearance]
+        transparent = self.tray.icon_depth == 32
+        if transparent:
+            behind = self.before.crop(left, top, left + width, top + height)
+        else:
+            behind = png.Picture(width, height, [[bar_colour] * width for _ in range(height)])
+        found, stray, plates = [], [], []
+
+        def near(a, b):
+            return max(abs(p - q) for p, q in zip(a, b)) <= BACKGROUND_TOLERANCE
 
         def shows():
-            nonlocal found
-            shot = self.tray.shot(name)
-            left, top, width, height = box
-            # Measured against the square the icon lays behind its gauge where
-            # the tray offers no visual with alpha (none under Xvfb).
-            behind = png.Picture(width, height, [[ICON_BACKGROUND] * width for _ in range(height)])
-            found = measure.bars(behind, shot.crop(left, top, left + width, top + height))
-            return len(found) == count
+            nonlocal found, stray, plates
+            icon = self.tray.shot(name).crop(left, top, left + width, top + height)
+            found = measure.bars(behind, icon)
+            in_bars = {x for bar in found for x in range(bar.left, bar.right)}
+            stray = [(x, y, icon.rows[y][x]) for y in range(height) for x in range(width)
+                     if x not in in_bars and not near(icon.rows[y][x], behind.rows[y][x])]
+            # A plate's left edge, halfway down.
+            plates = [icon.rows[(bar.top + bar.bottom) // 2][bar.left] for bar in found] if transparent else []
+            return len(found) == count and not stray and all(near(plate, bar_colour) for plate in plates)
         ok = wait_until(shows, 10, 0.2)
         if not ok:
             self.keep(name)
-        self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}")
+        self.assertTrue(ok, f"{len(found)} bars in the icon at {box}, not {count}: {found}; "
+                            f"around them, not the colour behind the icon: {stray[:5]}; "
+                            f"plates {plates}, not {bar_colour}")
         for bar in found:
             self.assertGreaterEqual(bar.slot, ICON_SLOT_LEAST, f"bar track too short: {found}")
 
@@ -203,6 +225,17 @@ class XembedTrayTest(XembedTrayCase):
         self.assertIn(f"Depth: {self.tray.icon_depth}\n", info)
         self.bars("docked", 3)
 
+    def test_icon_follows_the_desktops_look(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        self.bars("docked", 3)
+        other = "light" if self.options.appearance == "dark" else "dark"
+        switched = self.session.run(["dbus-send", "--session", "--print-reply",
+                                     "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                     "org.velmora.TestPortal.SetColorScheme", f"uint32:{SCHEMES[other]}"])
+        self.assertEqual(switched.returncode, 0, switched.stderr)
+        self.bars("look-changed", 3, look=other)
+
     def test_menu_works_while_another_program_holds_the_keyboard(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked: " + self.session.log(self.velmora))
@@ -246,7 +279,8 @@ class XembedTrayTest(XembedTrayCase):
         self.session.end(self.session.bus)
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked after the bus went: " + self.session.log(self.velmora))
-        self.bars("docked-without-bus", 3)
+        # The portal went with the bus: the look is dark, as without a portal.
+        self.bars("docked-without-bus", 3, look="dark")
         self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
 
     def test_display_closing_ends_it_with_one_line(self):

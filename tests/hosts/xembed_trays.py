@@ -134,6 +134,11 @@ class Tint2(XembedTray):
     programs = ("Xvfb", "xdotool", "xwininfo", "import", "tint2")
     window_pattern = r'"tint2"'
 
+    def bar_colour(self):
+        # Not the look's own bar colour, of the icon's square on other trays:
+        # the bar showing around the gauge tells that the icon is transparent.
+        return "#3c3c50" if self.appearance == "dark" else "#c8d0dc"
+
     def _start_tray(self):
         config = self.session.write_file("tint2rc", _TINT2_CONFIG.format(
             height=BAR_HEIGHT, colour=self.bar_colour(), icon=ICON_SIZE))

@@ -10,6 +10,7 @@ tray::Pixmap onePixel(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8
 TEST(XImage, PremultipliesForAVisualWithAlpha) {
   EXPECT_EQ(toXPixels(onePixel(128, 255, 100, 0), std::nullopt, false), (std::vector<std::uint8_t>{0, 50, 128, 128}));
   EXPECT_EQ(toXPixels(onePixel(0, 255, 255, 255), std::nullopt, false), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(toXPixels(onePixel(255, 240, 10, 32), std::nullopt, false), (std::vector<std::uint8_t>{32, 10, 240, 255}));
 }
 
 TEST(XImage, LaysOverTheBackgroundForAnOpaqueVisual) {

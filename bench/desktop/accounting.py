@@ -1,14 +1,14 @@
 """CPU time by group of processes: each group a cgroup v1 `cpuacct` group of its
 own, made here and removed at the end, so that threads and children that end
 inside a window are counted. Where the hierarchy is not writable, the groups are
-the processes placed in them and their descendants, read from /proc: a child
-that ends uncollected by its parent is then lost, as the output says."""
+the processes placed in them and their living descendants, read from /proc:
+threads and children that end are then lost, as the output says."""
 
+import glob
 import os
 import time
 
 CPUACCT = "/sys/fs/cgroup/cpuacct"
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
 class CgroupAccounting:
@@ -77,7 +77,8 @@ class CgroupAccounting:
 
 
 class ProcAccounting:
-    kind = "/proc of each group's processes and their living descendants (cpuacct not writable here)"
+    kind = ("/proc of each group's processes and their living descendants, threads and children that end "
+            "lost (no cpuacct groups)")
 
     def __init__(self):
         self.roots = {}
@@ -89,7 +90,8 @@ class ProcAccounting:
         return None  # placed by PID once started: see BenchSession
 
     def usage(self, group):
-        """utime + stime of the group's processes and their descendants, less those placed in a group of their own."""
+        """On-CPU time of the living threads of the group's processes and their descendants, less those placed in
+        a group of their own."""
         parents = _parents()
         others = {pid for name, pids in self.roots.items() if name != group for pid in pids}
         frontier = set(self.roots.get(group, []))
@@ -98,7 +100,7 @@ class ProcAccounting:
             frontier = {pid for pid, parent in parents.items()
                         if parent in frontier and pid not in found and pid not in others}
             found |= frontier
-        return sum(_ticks(pid) for pid in found) / CLK_TCK
+        return sum(_on_cpu_ns(pid) for pid in found) / 1e9
 
     def members(self, group):
         return list(self.roots.get(group, []))
@@ -119,15 +121,18 @@ def _parents():
     return parents
 
 
-def _ticks(pid):
-    """utime + stime of a process and of its children it collected."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return sum(int(v) for v in fields[11:15])
-    except (OSError, IndexError, ValueError):
-        return 0
+def _on_cpu_ns(pid):
+    """The scheduler's count of a process's living threads (nanoseconds, not ticks: an item uses a few
+    milliseconds a minute)."""
+    total = 0
+    for task in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(task) as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass  # a thread that ended between the listing and the read
+    return total
 
 
-def accounting():
-    return CgroupAccounting() if CgroupAccounting.available() else ProcAccounting()
+def accounting(prefer_proc=False):
+    return CgroupAccounting() if CgroupAccounting.available() and not prefer_proc else ProcAccounting()

@@ -67,6 +67,8 @@ def messages(path):
         if len(payload) < captured or captured < 16:
             break  # the capture ended inside a message
         kind, serial, length, fields = _header(payload)
+        if length != captured:
+            raise ValueError(f"a message of {captured} bytes in {path} reads as one of {length}")
         found.append((seconds + fraction * scale, kind, serial, length, fields))
     return found
 

@@ -4,8 +4,7 @@
  * NewIcon. It serves that pixmap and the few properties a host needs to show
  * an item at all: Id, Category, Status, Title and a tool tip with the figures.
  *
- * Usage: limit_item          (on the session bus; SIGTERM ends it)
- * On SIGUSR1 it prints the changes so far ("changes N"). */
+ * Usage: limit_item          (on the session bus; SIGTERM ends it) */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <systemd/sd-event.h>
 #include <unistd.h>
 
+#include "../overhead/bus_loop.h"
 #include "../overhead/figures.h"
 
 #define SIZE 22
@@ -26,7 +26,6 @@
 static sd_bus* bus;
 static struct figureSources sources;
 static struct figures shown = {-2, -2, -2};
-static unsigned long long changes;
 /* ARGB32 in network byte order, as the protocol carries it. */
 static uint8_t pixmap[SIZE * SIZE * 4];
 
@@ -83,20 +82,12 @@ static int onSecond(sd_event_source* source, uint64_t usec, void* userdata) {
   struct figures now = readFigures(&sources);
   if (now.cpu != shown.cpu || now.memory != shown.memory || now.disk != shown.disk) {
     shown = now;
-    changes++;
     paint();
     int r = sd_bus_emit_signal(bus, ITEM_PATH, ITEM_INTERFACE, "NewIcon", "");
     if (r < 0) fprintf(stderr, "limit_item: cannot send NewIcon: %s\n", strerror(-r));
   }
   int r = sd_event_source_set_time(source, usec + 1000000);
   return r < 0 ? r : sd_event_source_set_enabled(source, SD_EVENT_ON);
-}
-
-static int onTotals(sd_event_source* source, const struct signalfd_siginfo* info, void* userdata) {
-  (void)source, (void)info, (void)userdata;
-  printf("changes %llu\n", changes);
-  fflush(stdout);
-  return 0;
 }
 
 static int fail(const char* what, int r) {
@@ -108,21 +99,10 @@ int main(void) {
   /* A harness that dies without ending the item still takes it along. */
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (openFigures(&sources) != 0) return fail("open /proc", -errno);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGINT);
-  sigaddset(&mask, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &mask, NULL);
   sd_event* event;
+  const char* failed;
   int r;
-  if ((r = sd_event_default(&event)) < 0) return fail("event loop", r);
-  if ((r = sd_bus_open_user(&bus)) < 0) return fail("session bus", r);
-  sd_event_add_signal(event, NULL, SIGTERM, NULL, NULL);
-  sd_event_add_signal(event, NULL, SIGINT, NULL, NULL);
-  sd_event_add_signal(event, NULL, SIGUSR1, onTotals, NULL);
-  if ((r = sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL)) < 0) return fail("attach the bus", r);
-  sd_bus_set_exit_on_disconnect(bus, 1);
+  if ((r = openBusLoop(&event, &bus, NULL, &failed)) < 0) return fail(failed, r);
   /* The first figures, so that the first read already shows a gauge. */
   shown = readFigures(&sources);
   paint();

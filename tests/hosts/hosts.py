@@ -244,7 +244,7 @@ class LxqtPanel(XHost):
             "[panel1]", "alignment=-1", f"iconSize={ICON_SIZE}", "lineCount=1", "lockPanel=true",
             f"panelSize={self.panel_height}", "plugins=" + ",".join(plugins), "position=Top", "width=100",
             "width-percent=true", "",
-            *(line for name, lines in plugins.items() for line in (f"[{name}]", *lines, "")), ""]))
+            *(line for name, lines in plugins.items() for line in (f"[{name}]", *lines, ""))]))
         panel = s.start("lxqt-panel", ["lxqt-panel"], env={"QT_QPA_PLATFORM": "xcb"})
         self._wait_for_watcher(panel)
 
@@ -301,9 +301,10 @@ class Xfce4Panel(XHost):
 def _xfconf(settings, indent):
     """xfconf's XML for `settings` (see Xfce4Panel.plugins), one property a line."""
     pad = " " * indent
-    return "".join(f'{pad}<property name="{key}" type="empty">\n{_xfconf(value, indent + 2)}{pad}</property>\n'
-                   if isinstance(value, dict) else f'{pad}<property name="{key}" type="{value[0]}" value="{value[1]}"/>\n'
-                   for key, value in settings.items())
+    return "".join(
+        f'{pad}<property name="{key}" type="empty">\n{_xfconf(value, indent + 2)}{pad}</property>\n'
+        if isinstance(value, dict) else f'{pad}<property name="{key}" type="{value[0]}" value="{value[1]}"/>\n'
+        for key, value in settings.items())
 
 
 class MatePanel(XHost):

@@ -74,7 +74,7 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
   chosen.frontEnd = chooseFrontEnd(sessionBus, chosen.host, xembedTray, chosen.terminal.usable());
   // A closed display ends the program as a closed terminal does: nobody can see it any more.
   if (chosen.frontEnd == FrontEnd::XembedTray)
-    chosen.bar = std::make_unique<xembed::XembedStatusBar>(std::move(display), loop.event(),
+    chosen.bar = std::make_unique<xembed::XembedStatusBar>(std::move(display), loop.event(), bus.get(), bundle,
                                                            [&application] { application.terminate(1); });
   if (chosen.frontEnd == FrontEnd::Terminal &&
       !(chosen.bar = TerminalStatusBar::create(loop.event(), [&application] { application.terminate(1); })))

@@ -10,21 +10,32 @@ using Widget = StatusBarView::Widget;
 void FigureRecords::follow(Store& store, std::shared_ptr<const StatusBarView> view, const MachineReadings& readings,
                            Publish publish) {
   auto records = std::make_shared<FigureRecords>(store, std::move(view), readings);
+  // The records as last published. A figure's write changes its own record
+  // alone (its sampler sets the readings its details tell before the figure),
+  // so the others are not made again, details and all, at every sample.
+  auto latest = std::make_shared<std::vector<platform::StatusFigure>>();
   // The cells hold the records and the sink alive from here on.
-  const auto update = [records = records.get(), publish = std::move(publish)] { publish(records->figures()); };
-  const auto onFigure = [update](float, float) { update(); };
-  const auto onSwitch = [update](bool, bool) { update(); };
-  store.cpuUsage.subscribe(records, onFigure);
-  store.memoryUsage.subscribe(records, onFigure);
-  store.diskUsage.subscribe(records, onFigure);
+  const auto all = [records = records.get(), latest, publish] {
+    *latest = records->figures();
+    publish(*latest);
+  };
+  const auto one = [records = records.get(), latest, publish](Widget widget, std::size_t place) {
+    (*latest)[place] = records->figure(widget);
+    publish(*latest);
+  };
+  const auto onSwitch = [all](bool, bool) { all(); };
+  store.cpuUsage.subscribe(records, [one](float, float) { one(Widget::CPU, 0); });
+  store.memoryUsage.subscribe(records, [one](float, float) { one(Widget::Memory, 1); });
+  store.diskUsage.subscribe(records, [one](float, float) { one(Widget::Disk, 2); });
   store.cpuStatus.subscribe(records, onSwitch);
   store.memoryStatus.subscribe(records, onSwitch);
   store.diskStatus.subscribe(records, onSwitch);
   store.colors.subscribe(records, onSwitch);
-  update();
+  all();
 }
 
 std::vector<platform::StatusFigure> FigureRecords::figures() const {
+  // In the places follow() updates one at a time.
   return {figure(Widget::CPU), figure(Widget::Memory), figure(Widget::Disk)};
 }
 

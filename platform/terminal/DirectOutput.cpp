@@ -83,7 +83,7 @@ void DirectOutput::setStyle(platform::Color color, bool bold) {
 
 bool DirectOutput::send(int fd) {
   setStyle(platform::Color::Label, false);
-  const bool sent = linux_platform::writeAll(fd, pending_);
+  const bool sent = linux_platform::writeAll(fd, pending_) == 0;
   discard();
   return sent;
 }

@@ -31,24 +31,19 @@ bool sameWidths(const std::vector<StatusItemPicture>& a, const std::vector<Statu
                     [](const auto& x, const auto& y) { return x.width() == y.width(); });
 }
 
-// The terminal on `fd`, opened anew for reading: a file description of its
-// own, so its reads never wait while the shell's stay as they were.
-std::FILE* openForReading(int fd, int& error) {
+// Opens the terminal on `fd` anew for reading into `input`: a file description
+// of its own, so its reads never wait while the shell's stay as they were.
+// Returns 0, or a negative errno.
+int openForReading(int fd, TerminalStatusBar::File& input) {
   char path[PATH_MAX];
-  error = ttyname_r(fd, path, sizeof path);
-  if (error != 0) return nullptr;
-  linux_platform::FileDescriptor input(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!input.valid()) {
-    error = errno;
-    return nullptr;
-  }
-  std::FILE* file = fdopen(input.get(), "r");
-  if (!file) {
-    error = errno;
-    return nullptr;
-  }
-  input.release();  // the stream's now
-  return file;
+  if (const int error = ttyname_r(fd, path, sizeof path); error != 0) return -error;
+  linux_platform::FileDescriptor terminal(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!terminal.valid()) return -errno;
+  TerminalStatusBar::File file(fdopen(terminal.get(), "r"));
+  if (!file) return -errno;
+  terminal.release();  // the stream's now
+  input = std::move(file);
+  return 0;
 }
 
 }  // namespace
@@ -61,10 +56,9 @@ std::unique_ptr<TerminalStatusBar> TerminalStatusBar::create(sd_event* event, st
   sigaddset(&winch, SIGWINCH);
   if (pthread_sigmask(SIG_BLOCK, &winch, &previous) != 0) return nullptr;
   // Keys and clicks come from the terminal the bar is drawn on.
-  int error = 0;
-  File input(openForReading(STDOUT_FILENO, error));
-  if (!input)
-    platform::reportErrno(error, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
+  File input;
+  if (const int r = openForReading(STDOUT_FILENO, input); r < 0)
+    platform::reportErrno(r, "the terminal cannot be opened for reading; the bar takes no keys or clicks");
   auto capture = OutputCapture::start(event);
   auto screen = CursesScreen::open(capture ? capture->terminal() : stdout, input ? input.get() : stdin);
   if (!screen) {
@@ -122,7 +116,9 @@ TerminalStatusBar::~TerminalStatusBar() {
 
 std::shared_ptr<platform::StatusItem> TerminalStatusBar::statusItemWithLength(double length) {
   auto item = std::make_shared<platform::StatusItem>(length);
-  item->setChangeHandler([this] { setNeedsRedraw(); });
+  item->setChangeHandler([this] {
+    if (contentChanged()) setNeedsRedraw();
+  });
   items_.push_back(item);
   setNeedsLayout();
   return item;
@@ -207,6 +203,13 @@ void TerminalStatusBar::setNeedsRedraw() {
   if (redrawSource_) sd_event_source_set_enabled(redrawSource_.get(), SD_EVENT_ONESHOT);
 }
 
+bool TerminalStatusBar::contentChanged() const {
+  if (drawnRevisions_.size() != items_.size()) return true;
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i]->contentRevision() != drawnRevisions_[i]) return true;
+  return false;
+}
+
 void TerminalStatusBar::setNeedsLayout() {
   layoutChanged_ = true;
   setNeedsRedraw();
@@ -249,6 +252,9 @@ std::vector<TextRun> TerminalStatusBar::placedRuns() const {
 }
 
 void TerminalStatusBar::redraw() {
+  if (!layoutChanged_ && !contentChanged()) return;
+  drawnRevisions_.clear();
+  for (const auto& item : items_) drawnRevisions_.push_back(item->contentRevision());
   auto now = pictures();
   // A change that leaves every item looking the same sends nothing.
   if (!layoutChanged_ && now == drawn_) return;

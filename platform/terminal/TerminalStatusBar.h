@@ -3,6 +3,7 @@
 #include <systemd/sd-event.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ namespace velmora::terminal {
 // terminal's edges and still works with the keys.
 class TerminalStatusBar : public platform::StatusBar {
  public:
+  // The stream the bar reads keys and clicks from.
+  using File = std::unique_ptr<std::FILE, linux_platform::Released<std::fclose>>;
+
   // Nothing when standard output is no terminal curses can drive. `closed`
   // runs, once, when the terminal has gone away (its reads fail or end); the
   // bar has said so on standard error by then.
@@ -50,8 +54,6 @@ class TerminalStatusBar : public platform::StatusBar {
     std::shared_ptr<platform::Menu> menu;
     MenuSelection selection;
   };
-  using File = std::unique_ptr<std::FILE, linux_platform::Released<std::fclose>>;
-
   TerminalStatusBar(File input, std::unique_ptr<OutputCapture> capture, std::unique_ptr<CursesScreen> screen,
                     std::function<void()> closed);
   bool attach(sd_event* event);
@@ -65,6 +67,9 @@ class TerminalStatusBar : public platform::StatusBar {
   void handle(const std::vector<InputEvent>& events);
   void setNeedsRedraw();
   void setNeedsLayout();
+  // Whether an item's content changed since it was drawn; the figures'
+  // records alone, which the bar does not draw, do not count.
+  bool contentChanged() const;
   void redraw();
   std::vector<StatusItemPicture> pictures();
   std::vector<TextRun> placedRuns() const;
@@ -85,6 +90,8 @@ class TerminalStatusBar : public platform::StatusBar {
   TerminalInput decoder_;
   std::vector<std::shared_ptr<platform::StatusItem>> items_;
   std::vector<StatusItemPicture> drawn_;
+  // The items' content revisions drawn_ was made from, in the order of items_.
+  std::vector<std::uint64_t> drawnRevisions_;
   // The runs of drawn_ where they are on the screen.
   std::vector<TextRun> placed_;
   bool layoutChanged_ = true;

@@ -21,6 +21,13 @@ constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org
 constexpr const char* nameSpaces[] = {"org.kde", "org.freedesktop"};
 // Panels that draw an item's pixmap at its own aspect, found in practice.
 constexpr std::string_view widePanels[] = {"waybar"};
+// Panels that read every property again on any New* signal, seen on the bus
+// (xfce4-panel's tray is its own process, see isXfceTray).
+constexpr std::string_view panelsReadingAll[] = {"waybar"};
+// Panels that draw only the largest pixmap an item offers.
+constexpr std::string_view panelsDrawingLargest[] = {"waybar"};
+// The longest process name the kernel keeps; longer ones are cut.
+constexpr std::size_t processNameLength = 15;
 // More hosts than any desktop runs at once. Past this many the owners are not
 // asked about: some would stay unknown, and an unknown panel counts as square.
 constexpr std::size_t maxHostsAsked = 8;
@@ -28,6 +35,30 @@ constexpr std::size_t maxHostsAsked = 8;
 // hundred names reach the item over several loop passes, and a panel is
 // drawn anew a moment after it appears.
 constexpr std::chrono::milliseconds burstWindow{100};
+
+// Whether `program` is one of `panels`.
+template <std::size_t n>
+bool among(std::string_view program, const std::string_view (&panels)[n]) {
+  return std::find(std::begin(panels), std::end(panels), program) != std::end(panels);
+}
+
+// Whether there is a program and each of `programs` is one `is` tells.
+template <typename Predicate>
+bool all(const std::vector<std::string>& programs, Predicate is) {
+  return !programs.empty() && std::all_of(programs.begin(), programs.end(), is);
+}
+
+// xfce4-panel runs its tray in a plugin process of its own, which it names
+// "panel-<plugin id>-systray" (cut to the length the kernel keeps).
+bool isXfceTray(std::string_view program) {
+  constexpr std::string_view prefix = "panel-", plugin = "-systray";
+  if (!program.starts_with(prefix)) return false;
+  const std::string_view rest = program.substr(prefix.size());
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  const std::string_view name = rest.substr(digits);
+  return name == plugin || (program.size() == processNameLength && plugin.starts_with(name));
+}
 
 bool isHostName(std::string_view name) {
   return std::any_of(std::begin(hostPrefixes), std::end(hostPrefixes),
@@ -51,7 +82,7 @@ std::string programOf(std::uint32_t pid) {
 
 }  // namespace
 
-HostShapeProbe::HostShapeProbe(sd_bus* bus, sd_event* event, std::function<void(HostShape)> changed)
+HostShapeProbe::HostShapeProbe(sd_bus* bus, sd_event* event, std::function<void()> changed)
     : bus_(bus),
       changed_(std::move(changed)),
       burst_(
@@ -77,6 +108,14 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
     return std::find(std::begin(widePanels), std::end(widePanels), program) != std::end(widePanels);
   });
   return allWide ? HostShape::Wide : HostShape::Square;
+}
+
+HostReading HostShapeProbe::readingFor(const std::vector<std::string>& programs) {
+  return {
+      .readsAllOnAnySignal = all(
+          programs, [](const std::string& program) { return among(program, panelsReadingAll) || isXfceTray(program); }),
+      .drawsLargestPixmap =
+          all(programs, [](const std::string& program) { return among(program, panelsDrawingLargest); })};
 }
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {
@@ -108,7 +147,7 @@ int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_er
       linux_platform::reportBusError(self->bus_,
                                      std::string("cannot list the panels on the session bus: ") + error->message);
       self->listing_.reset();
-      self->conclude(HostShape::Square);
+      self->conclude({});
       return 0;
     }
     std::vector<std::string> hosts;
@@ -119,7 +158,7 @@ int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_er
     });
     self->listing_.reset();
     if (!read) {
-      self->conclude(HostShape::Square);
+      self->conclude({});
       return 0;
     }
     if (hosts.empty() && watcher) hosts.emplace_back(statusNotifierWatcher);
@@ -131,7 +170,7 @@ int HostShapeProbe::namesListed(sd_bus_message* reply, void* userdata, sd_bus_er
 void HostShapeProbe::ask(const std::vector<std::string>& hosts) {
   // No tray at all, or more than are asked about: square either way.
   if (hosts.empty() || hosts.size() > maxHostsAsked) {
-    conclude(HostShape::Square);
+    conclude({});
     return;
   }
   for (const std::string& host : hosts) {
@@ -168,13 +207,16 @@ void HostShapeProbe::questionAnswered() {
   std::vector<std::string> programs;
   for (const auto& question : questions_) programs.push_back(question->program);
   questions_.clear();
-  conclude(shapeFor(programs));
+  conclude(programs);
 }
 
-void HostShapeProbe::conclude(HostShape shape) {
-  if (shape != shape_) {
+void HostShapeProbe::conclude(const std::vector<std::string>& programs) {
+  const HostShape shape = shapeFor(programs);
+  const HostReading reading = readingFor(programs);
+  if (shape != shape_ || reading != reading_) {
     shape_ = shape;
-    if (changed_) changed_(shape);
+    reading_ = reading;
+    if (changed_) changed_();
   }
   if (probeAgain_) {
     probeAgain_ = false;

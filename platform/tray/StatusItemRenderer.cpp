@@ -142,9 +142,7 @@ std::optional<Pixmap> loadIcon(const platform::Image& image, int size) {
   // Each size as the protocol carries it, so that it is sent as it is read.
   const linux_platform::TextFileContent file =
       linux_platform::readTextFile(image.directory / (image.name + "_" + std::to_string(size) + ".argb"));
-  if (file.state != linux_platform::TextFileContent::State::read ||
-      file.text.size() != static_cast<std::size_t>(size * size * 4))
-    return std::nullopt;
+  if (file.error < 0 || file.text.size() != static_cast<std::size_t>(size * size * 4)) return std::nullopt;
   Pixmap icon;
   icon.width = icon.height = size;
   icon.argb.assign(file.text.begin(), file.text.end());
@@ -164,6 +162,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
   if (length > 0 && showsContent(*button)) {
     const std::vector<platform::StatusFigure> figures = shownFigures(item);
     for (int height : heights) {
+      if (tallestOnly_ && height != heights[std::size(heights) - 1]) continue;
       if (shape_ == HostShape::Square) {
         Canvas canvas(height, height);
         drawGauge(canvas, figures, height);
@@ -181,6 +180,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
     return images;
   }
   if (button->image()) images = drawImage(*button->image());
+  if (tallestOnly_ && images.size() > 1) images.erase(images.begin(), images.end() - 1);
   return images;
 }
 

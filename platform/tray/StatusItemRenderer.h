@@ -38,6 +38,9 @@ class StatusItemRenderer {
   void setAppearance(platform::Appearance appearance) { appearance_ = appearance; }
   HostShape shape() const { return shape_; }
   void setShape(HostShape shape) { shape_ = shape; }
+  // Whether only the tallest picture is drawn, for panels that scale that one
+  // to their size and read no other.
+  void setTallestOnly(bool tallestOnly) { tallestOnly_ = tallestOnly; }
 
   std::vector<Pixmap> render(platform::StatusItem& item) const;
 
@@ -60,6 +63,7 @@ class StatusItemRenderer {
 
   platform::Appearance appearance_;
   HostShape shape_;
+  bool tallestOnly_ = false;
 };
 
 }  // namespace velmora::tray

@@ -90,8 +90,10 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
                     refresh_.schedule();
                   }),
       shape_(bus, event,
-             [this](HostShape shape) {
-               renderer_.setShape(shape);
+             [this] {
+               renderer_.setShape(shape_.shape());
+               // The tallest picture is the only one such a panel draws.
+               renderer_.setTallestOnly(shape_.reading().drawsLargestPixmap);
                refresh_.schedule();
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
@@ -152,27 +154,36 @@ void StatusNotifierItem::refresh() {
   // Hosts read the icon's description again with the icon, on NewIcon. The
   // attention icon's description is the same words; the item never asks for
   // attention, so no NewAttentionIcon: hosts read it with the rest (GetAll).
-  if (pixmaps != pixmaps_ || spoken != spoken_) {
+  const bool newIcon = pixmaps != pixmaps_ || spoken != spoken_;
+  if (newIcon) {
     pixmaps_ = std::move(pixmaps);
     spoken_ = std::move(spoken);
-    emit("NewIcon");
   }
   std::string text = statusText(item_->figures());
   std::string guide = statusTextGuide(item_->figures());
-  if (text != text_ || guide != guide_) {
+  const bool newLabel = text != text_ || guide != guide_;
+  if (newLabel) {
     text_ = std::move(text);
     guide_ = std::move(guide);
-    if (exported_) {
-      const int r =
-          sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(), guide_.c_str());
-      if (r < 0) linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
-    }
   }
   ToolTipText toolTip = toolTipText(item_->figures());
-  if (toolTip != toolTip_) {
-    toolTip_ = std::move(toolTip);
-    emit("NewToolTip");
-  }
+  const bool newToolTip = toolTip != toolTip_;
+  if (newToolTip) toolTip_ = std::move(toolTip);
+  // A panel that reads everything again on any signal hears one a change:
+  // each further one would cost it another read of every property. The icon's
+  // comes first, as every panel redraws the item on it, then the tool tip's.
+  const bool oneSignal = shape_.reading().readsAllOnAnySignal;
+  if (newIcon) emit("NewIcon");
+  if (newLabel && !(oneSignal && (newIcon || newToolTip))) emitLabel();
+  if (newToolTip && !(oneSignal && newIcon)) emit("NewToolTip");
+}
+
+void StatusNotifierItem::emitLabel() {
+  if (!exported_) return;
+  if (const int r =
+          sd_bus_emit_signal(bus_, objectPath, itemInterface, "XAyatanaNewLabel", "ss", text_.c_str(), guide_.c_str());
+      r < 0)
+    linux_platform::reportBusErrno(bus_, r, "cannot send the tray item's new label");
 }
 
 void StatusNotifierItem::emit(const char* signal) {

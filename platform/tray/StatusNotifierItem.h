@@ -26,7 +26,8 @@ namespace velmora::tray {
 // it: the item's content as icon pixmaps (wide or square as the panel lays
 // items out, light or dark as the desktop prefers), its figures as tool tip,
 // label and words for screen readers, its menu over dbusmenu. Model changes are gathered over one loop
-// iteration; hosts hear a New* signal only for what really changed.
+// iteration; hosts hear a New* signal only for what really changed, and a
+// panel that reads everything on any signal hears one a change.
 class StatusNotifierItem {
  public:
   static constexpr const char* objectPath = "/StatusNotifierItem";
@@ -55,6 +56,7 @@ class StatusNotifierItem {
   std::string registeredName();
   void refresh();
   void emit(const char* signal);
+  void emitLabel();
 
   sd_bus* bus_;
   std::shared_ptr<platform::StatusItem> item_;

@@ -20,11 +20,16 @@ linux_platform::EventLoopRef loopOf(sd_bus* bus) {
 
 }  // namespace
 
-TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle)
-    : bus_(bus ? sd_bus_ref(bus) : nullptr), event_(loopOf(bus)), writeLimit_(bus, event_.get()) {
+std::string itemIdOf(const platform::Bundle& bundle) {
   const auto identifier = bundle.bundleIdentifier();
-  id_ = identifier && !identifier->empty() ? *identifier : fallbackId;
+  return identifier && !identifier->empty() ? *identifier : fallbackId;
 }
+
+TrayStatusBar::TrayStatusBar(sd_bus* bus, const platform::Bundle& bundle)
+    : bus_(bus ? sd_bus_ref(bus) : nullptr),
+      event_(loopOf(bus)),
+      writeLimit_(bus, event_.get()),
+      id_(itemIdOf(bundle)) {}
 
 TrayStatusBar::~TrayStatusBar() = default;
 

@@ -14,6 +14,9 @@
 
 namespace velmora::tray {
 
+// The Id a tray item of `bundle` goes by: its identifier, never empty.
+std::string itemIdOf(const platform::Bundle& bundle);
+
 // The desktop's system tray as status bar: each item becomes a
 // StatusNotifierItem on the session bus, shown by whichever panel runs the
 // StatusNotifierWatcher, now or later. Runs on the loop the bus is attached to.

@@ -13,12 +13,12 @@ StatusItem::StatusItem(double length) : length_(length) {}
 void StatusItem::setLength(double length) {
   if (length == length_) return;
   length_ = length;
-  changed();
+  contentChanged();
 }
 
 void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
   menu_ = std::move(menu);
-  changed();
+  contentChanged();
 }
 
 void StatusItem::setFigures(std::vector<StatusFigure> figures) {
@@ -29,11 +29,16 @@ void StatusItem::setFigures(std::vector<StatusFigure> figures) {
 
 void StatusItem::setChangeHandler(std::function<void()> handler) {
   changeHandler_ = std::move(handler);
-  button_->setChangeHandler([this] { changed(); });
+  button_->setChangeHandler([this] { contentChanged(); });
 }
 
 void StatusItem::changed() {
   if (changeHandler_) changeHandler_();
+}
+
+void StatusItem::contentChanged() {
+  ++contentRevision_;
+  changed();
 }
 
 }  // namespace velmora::platform

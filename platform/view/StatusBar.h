@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,16 +48,23 @@ class StatusItem {
 
   // Called after the length, the menu, the figures or anything in the button changed.
   void setChangeHandler(std::function<void()> handler);
+  // Counts the changes of the length, the menu and anything in the button,
+  // not those of the figures alone: a front end that draws the content and
+  // not the figures' records tells by it whether it has anything new to draw.
+  std::uint64_t contentRevision() const { return contentRevision_; }
 
  protected:
   void changed();
 
  private:
+  void contentChanged();
+
   double length_;
   std::shared_ptr<StatusBarButton> button_ = std::make_shared<StatusBarButton>();
   std::shared_ptr<Menu> menu_;
   std::vector<StatusFigure> figures_;
   std::function<void()> changeHandler_;
+  std::uint64_t contentRevision_ = 0;
 };
 
 class StatusBar {

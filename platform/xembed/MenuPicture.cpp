@@ -24,9 +24,11 @@ void drawCheckMark(tray::Canvas& canvas, int top, platform::Rgb color) {
 
 }  // namespace
 
+// The titles are in the label colour of the look: 4.5:1 or more on the
+// background and on the highlight, and the highlight 3:1 on the background.
 MenuColors menuColors(platform::Appearance appearance) {
-  if (appearance == platform::Appearance::Dark) return {{43, 43, 43}, {96, 96, 96}, {38, 92, 160}, {80, 80, 80}};
-  return {{246, 246, 246}, {160, 160, 160}, {160, 196, 240}, {200, 200, 200}};
+  if (appearance == platform::Appearance::Dark) return {{24, 24, 24}, {96, 96, 96}, {35, 105, 190}, {80, 80, 80}};
+  return {{246, 246, 246}, {160, 160, 160}, {80, 135, 210}, {200, 200, 200}};
 }
 
 tray::Pixmap drawMenu(const platform::Menu& menu, const MenuGeometry& geometry, std::optional<std::size_t> highlighted,

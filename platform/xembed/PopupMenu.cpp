@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <string>
+
 #include "platform/services/ErrorReport.h"
 #include "platform/xembed/MenuPicture.h"
 #include "platform/xembed/XImage.h"
@@ -10,12 +12,24 @@ namespace velmora::xembed {
 
 namespace {
 
-constexpr platform::Appearance menuAppearance = platform::Appearance::Dark;
+// Why the X server refused a grab, from its reply (null: no reply at all).
+template <class GrabReply>
+std::string grabFailure(const GrabReply* reply) {
+  if (!reply) return "the X server gave no answer";
+  switch (reply->status) {
+    case XCB_GRAB_STATUS_ALREADY_GRABBED: return "another program holds it";
+    case XCB_GRAB_STATUS_FROZEN: return "another program froze it";
+    case XCB_GRAB_STATUS_NOT_VIEWABLE: return "the menu is not on the screen";
+    default: return "the X server refused, status " + std::to_string(reply->status);
+  }
+}
 
 }  // namespace
 
-PopupMenu::PopupMenu(XConnection& connection)
-    : connection_(connection), keySymbols_(xcb_key_symbols_alloc(connection.get()), &xcb_key_symbols_free) {}
+PopupMenu::PopupMenu(XConnection& connection, const tray::DesktopAppearance& appearance)
+    : connection_(connection),
+      appearance_(appearance),
+      keySymbols_(xcb_key_symbols_alloc(connection.get()), &xcb_key_symbols_free) {}
 
 PopupMenu::~PopupMenu() { close(); }
 
@@ -39,7 +53,7 @@ void PopupMenu::open(std::shared_ptr<platform::Menu> menu, int iconX, int iconY,
   gc_ = xcb_generate_id(c);
   xcb_create_gc(c, gc_, window_, 0, nullptr);
   xcb_map_window(c, window_);
-  draw();
+  redraw();
   // Held while open, so that a click elsewhere or Esc reaches the menu.
   const auto pointer = xcb_grab_pointer(
       c, 1, window_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
@@ -49,11 +63,24 @@ void PopupMenu::open(std::shared_ptr<platform::Menu> menu, int iconX, int iconY,
       xcb_grab_pointer_reply(c, pointer, nullptr), &std::free);
   std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> keyboardReply(
       xcb_grab_keyboard_reply(c, keyboard, nullptr), &std::free);
-  if (!pointerReply || pointerReply->status != XCB_GRAB_STATUS_SUCCESS || !keyboardReply ||
-      keyboardReply->status != XCB_GRAB_STATUS_SUCCESS)
-    platform::reportError("the menu cannot hold the pointer and keyboard; another program holds them");
+  // Without the pointer a click elsewhere would never close the menu, so it
+  // closes at once; without the keyboard it still works with the pointer.
+  // Each is said once: a program that holds one may hold it all along.
+  if (!pointerReply || pointerReply->status != XCB_GRAB_STATUS_SUCCESS) {
+    if (!pointerRefusalSaid_)
+      platform::reportError("the menu cannot hold the pointer (" + grabFailure(pointerReply.get()) +
+                            "), so it closes again; click the icon once more");
+    pointerRefusalSaid_ = true;
+    close();
+    return;
+  }
+  if ((!keyboardReply || keyboardReply->status != XCB_GRAB_STATUS_SUCCESS) && !keyboardRefusalSaid_) {
+    platform::reportError("the menu cannot hold the keyboard (" + grabFailure(keyboardReply.get()) +
+                          "): Esc and the arrow keys do not reach it, the pointer does");
+    keyboardRefusalSaid_ = true;
+  }
   // While open, a switch that changes shows its new state.
-  menu_->setItemChangeHandler([this](const platform::MenuItem&) { draw(); });
+  menu_->setItemChangeHandler([this](const platform::MenuItem&) { redraw(); });
 }
 
 void PopupMenu::close() {
@@ -70,16 +97,16 @@ void PopupMenu::close() {
   menu_.reset();
 }
 
-void PopupMenu::draw() {
+void PopupMenu::redraw() {
   if (!isOpen()) return;
   putPicture(connection_.get(), window_, gc_, connection_.screen()->root_depth,
-             drawMenu(*menu_, *geometry_, selection_->index(), menuAppearance), platform::Rgb{}, 0, 0);
+             drawMenu(*menu_, *geometry_, selection_->index(), appearance_.appearance()), platform::Rgb{}, 0, 0);
 }
 
 void PopupMenu::highlight(std::optional<std::size_t> index) {
   if (!index || !terminal::MenuSelection::canPick(*menu_->items()[*index]) || selection_->index() == index) return;
   selection_->select(*index);
-  draw();
+  redraw();
 }
 
 void PopupMenu::pick(std::size_t index) {
@@ -94,7 +121,7 @@ bool PopupMenu::handle(const xcb_generic_event_t& event) {
   switch (event.response_type & ~0x80) {
     case XCB_EXPOSE:
       if (reinterpret_cast<const xcb_expose_event_t&>(event).window != window_) return false;
-      draw();
+      redraw();
       return true;
     case XCB_MOTION_NOTIFY: {
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
@@ -118,8 +145,8 @@ bool PopupMenu::handle(const xcb_generic_event_t& event) {
       auto& key = const_cast<xcb_key_press_event_t&>(reinterpret_cast<const xcb_key_press_event_t&>(event));
       switch (xcb_key_press_lookup_keysym(keySymbols_.get(), &key, 0)) {
         case XK_Escape: close(); break;
-        case XK_Up: selection_->moveUp(), draw(); break;
-        case XK_Down: selection_->moveDown(), draw(); break;
+        case XK_Up: selection_->moveUp(), redraw(); break;
+        case XK_Down: selection_->moveDown(), redraw(); break;
         case XK_Return:
         case XK_KP_Enter:
           if (const auto index = selection_->index()) pick(*index);

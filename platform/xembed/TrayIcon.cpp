@@ -45,11 +45,12 @@ uint8_t depthOf(const xcb_screen_t* screen, xcb_visualid_t visual) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item)
+TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+                   const tray::DesktopAppearance& appearance)
     : connection_(connection),
       item_(std::move(item)),
       renderer_(platform::Appearance::Dark, tray::HostShape::Square),
-      popup_(connection),
+      popup_(connection, appearance),
       redraw_(event, [this] { draw(); }),
       selection_(connection.atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection.screenNumber()))),
       opcode_(connection.atom("_NET_SYSTEM_TRAY_OPCODE")),
@@ -175,7 +176,12 @@ void TrayIcon::handle(const xcb_generic_event_t& event) {
   switch (event.response_type & ~0x80) {
     case XCB_CLIENT_MESSAGE: {
       const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-      if (message.type == manager_ && message.data.data32[1] == selection_) dock();
+      // The manager's window comes third. A tray may announce the window it
+      // already holds the icon in again (polybar does, a moment after its
+      // first icon docks): the icon stays, and its menu with it.
+      if (message.type == manager_ && message.data.data32[1] == selection_ &&
+          !(window_ != XCB_WINDOW_NONE && message.data.data32[2] == trayManager_))
+        dock();
       break;
     }
     case XCB_DESTROY_NOTIFY:

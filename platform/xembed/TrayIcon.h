@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/linux/loop/EndOfTurn.h"
+#include "platform/tray/DesktopAppearance.h"
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/view/StatusBar.h"
 #include "platform/xembed/PopupMenu.h"
@@ -18,12 +19,16 @@ namespace velmora::xembed {
 // tray manager; while there is none it waits, unseen.
 class TrayIcon {
  public:
-  TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item);
+  // The menu is drawn in `appearance`'s look.
+  TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+           const tray::DesktopAppearance& appearance);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   void handle(const xcb_generic_event_t& event);
+  // Draws an open menu again in the desktop's new look.
+  void appearanceChanged() { popup_.redraw(); }
 
  private:
   void dock();

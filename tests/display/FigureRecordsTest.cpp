@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +89,32 @@ TEST_F(FigureRecordsTest, FollowTheSwitchesAndTheColours) {
   const std::size_t count = published.size();
   store.cpuUsage.setValue(store.cpuUsage.value());
   EXPECT_EQ(published.size(), count + 1);
+}
+
+// A write of one figure makes its own record again and keeps the others: what
+// is published is still what records made afresh from everything tell.
+TEST_F(FigureRecordsTest, EachWriteLeavesEveryRecordAsAFreshOneTellsIt) {
+  const std::function<void()> steps[] = {
+      [&] { store.cpuUsage.setValue(0.25f); },
+      [&] {
+        readings.memoryAvailable = 2 * gib;
+        store.memoryUsage.setValue(0.875f);
+      },
+      [&] {
+        readings.diskSize = std::int64_t{500} * gib;
+        readings.diskFree = std::int64_t{125} * gib;
+        store.diskUsage.setValue(0.75f);
+      },
+      [&] { store.cpuUsage.setValue(NAN); },
+      [&] { store.colors.setValue(true); },
+      [&] { store.diskUsage.setValue(0.9f); },
+      [&] { store.diskStatus.setValue(false); },
+      [&] { store.memoryUsage.setValue(0.1f); },
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    EXPECT_EQ(last(), FigureRecords(store, view, readings).figures()) << "step " << i;
+  }
 }
 
 // Only a whole percentage is read out as one; any other text claims nothing.

@@ -45,9 +45,9 @@ class UntrustedPeers : public PanelSession {
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
     const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return pixmaps.size() > 1 &&
-           showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, other));
+    return !pixmaps.empty() &&
+           showsColor(pixmaps.back(), 0, pixmaps.back().width, platform::srgb(Color::Label, appearance)) &&
+           !showsColor(pixmaps.back(), 0, pixmaps.back().width, platform::srgb(Color::Label, other));
   }
   // Runs a forging peer to its end; once it has, the bus has routed its signals.
   void forge(std::vector<std::string> commands) {

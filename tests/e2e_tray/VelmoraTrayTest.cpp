@@ -25,8 +25,9 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
-const Sizes threeWidgets{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
-const Sizes twoWidgets{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}};
+// waybar, the watcher's name here, draws the largest wide picture alone: it is offered that one.
+const Sizes threeWidgets{{168, 44}};
+const Sizes twoWidgets{{112, 44}};
 const Sizes squares{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The label pads each figure with figure spaces to its widest, "100%".
 const std::string padding = "(?:\u2007)*";
@@ -173,9 +174,9 @@ TEST_F(VelmoraTray, ALightDesktopGetsTheLightLookAndASwitchRedrawsAtOnce) {
   const auto drawnFor = [&](Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
     const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return pixmaps.size() == threeWidgets.size() &&
-           showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, 84, platform::srgb(Color::Label, other));
+    return sizesOf(pixmaps) == threeWidgets &&
+           showsColor(pixmaps[0], 0, 168, platform::srgb(Color::Label, appearance)) &&
+           !showsColor(pixmaps[0], 0, 168, platform::srgb(Color::Label, other));
   };
   EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
   ASSERT_TRUE(host->setColorScheme(1));
@@ -251,7 +252,7 @@ TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
       const int percent = std::stoi(figures[i + 1]);
       bool shown = false;
       for (Color color : colorsFor(percent))
-        shown = shown || showsColor(pixmaps[1], 28 * i, 28 * i + 28, platform::srgb(color, Appearance::Dark));
+        shown = shown || showsColor(pixmaps[0], 56 * i, 56 * i + 56, platform::srgb(color, Appearance::Dark));
       if (!shown) return false;
     }
     return true;
@@ -262,12 +263,12 @@ TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
 TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   startVelmoraWithItsMenu();
   for (const char* label : {"CPU", "Memory", "Disk"}) click(label);
-  EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
+  EXPECT_TRUE(showsSizes({{44, 44}}));
   // The label keeps the name: hosts that draw only the label keep an item to click.
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel") == "Velmora"; }));
   EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");
   click("Disk");
-  EXPECT_TRUE(showsSizes({{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+  EXPECT_TRUE(showsSizes({{56, 44}}));
 }
 
 TEST_F(VelmoraTray, TheLabelKeepsTheWidthOfItsGuideAndTheFiguresAreToldInWords) {
@@ -309,7 +310,7 @@ TEST_F(VelmoraTray, EveryFigureHiddenInTheSettingsLeavesTheNameToShow) {
       << "cpuStatus=false\nmemoryStatus=false\ndiskStatus=false\n";
   startVelmoraWithItsMenu();
   ASSERT_TRUE(registered()) << watcher->standardOutput();
-  EXPECT_TRUE(showsSizes({{22, 22}, {44, 44}}));
+  EXPECT_TRUE(showsSizes({{44, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabelGuide"), "Velmora");
   EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");

@@ -4,15 +4,24 @@ StatusNotifierItems: the icon's gauge reads on the screen, a click opens
 Velmora's own menu, a pick of "CPU" hides its bar and is stored, Down and
 Enter pick "Memory", Esc or a click elsewhere closes the menu, the icon
 docks again when the tray restarts, and "Quit Velmora" ends the program with
-status 0; the display closing ends it with one line and status 1.
+status 0; the display closing ends it with one line and status 1. The icon
+takes the tray's visual where it offers one; the menu is drawn in the light or
+dark look the desktop prefers; a keyboard another program holds is said once
+and the menu works with the pointer; a StatusNotifierItem host starting later
+takes the item from the X tray, which gets it back once the host goes, or the
+session bus.
 
-Usage: check_xembed.py TRAY APPEARANCE --velmora PATH [--keep DIR]
-TRAY is trayer or tint2; APPEARANCE dark or light. A tray that is not installed
+Usage: check_xembed.py TRAY APPEARANCE --velmora PATH --watcher PATH --portal PATH
+                       --grabber PATH [--keep DIR]
+TRAY is trayer, tint2, polybar or i3bar, or none: a display without a tray,
+where Velmora waits for a StatusNotifierItem host or, in a terminal, draws its
+bar. APPEARANCE dark or light. A tray that is not installed
 or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1.
 """
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import unittest
@@ -20,17 +29,20 @@ import unittest
 import measure
 import png
 import xembed_trays
+from desktop import SCHEMES
 from hosts import HostUnavailable
 from session import Session, wait_until
 
 SKIPPED = 77
 # The menu's layout (platform/xembed/MenuGeometry.h): a border, then rows of
-# 24 px for items and 9 px for separators.
-ROW, SEPARATOR, BORDER = 24, 9, 1
+# 24 px for items and 9 px for separators, 168 px wide.
+ROW, SEPARATOR, BORDER, MENU_WIDTH = 24, 9, 1, 168
 # A gauge bar's track in a 22 px slot is 18 px: shorter means the icon was squeezed.
 ICON_SLOT_LEAST = 10
 # The icon's own background (platform/xembed/TrayIcon.cpp).
 ICON_BACKGROUND = (32, 32, 32)
+# The menu's background in each look (platform/xembed/MenuPicture.cpp).
+MENU_BACKGROUND = {"dark": (24, 24, 24), "light": (246, 246, 246)}
 
 
 class XembedTrayTest(unittest.TestCase):
@@ -42,8 +54,13 @@ class XembedTrayTest(unittest.TestCase):
         self.addCleanup(self.session.close)
         try:
             self.tray.check_installed()
-            # A session bus with no StatusNotifierItem watcher on it.
-            self.session.start_bus()
+            # A session bus with no StatusNotifierItem watcher on it, and the
+            # desktop's preference from a portal.
+            self.session.start_bus(self.tray.bus_services)
+            portal = self.session.start("portal", [self.session.copy_in(self.options.portal), "--color-scheme",
+                                                   str(SCHEMES[self.options.appearance])])
+            if not wait_until(lambda: self.session.name_has_owner("org.freedesktop.portal.Desktop"), 10):
+                raise RuntimeError("the test portal did not start: " + self.session.log(portal))
             self.tray.start()
         except HostUnavailable as reason:
             if os.environ.get("VELMORA_HOSTS_REQUIRED") == "1":
@@ -88,13 +105,38 @@ class XembedTrayTest(unittest.TestCase):
         def opened():
             nonlocal shown
             shot = self.tray.shot("menu")
-            shown = measure.changed_box(self.before, shot, top + height, shot.height)
+            shown = measure.changed_box(self.before, shot, self.tray.below_bar(top + height), shot.height)
             return shown is not None and shown.height > 5 * ROW
         ok = wait_until(opened, 10, 0.2)
         if not ok:
             self.keep("menu")
-        self.assertTrue(ok, f"no menu below the icon after button {button}: {shown}")
+        self.assertTrue(ok, f"no menu below the icon after button {button}: {shown} " + self.session.log(self.velmora))
+        # Where the bar overlaps the menu's top (Budgie's panel is taller than
+        # its icons), the window says where the menu is.
+        window = re.search(rf'^ +0x[0-9a-f]+ \(has no name\): \(\)\s+{MENU_WIDTH}x(\d+)\+(\d+)\+(\d+)',
+                           self.session.run(["xwininfo", "-root", "-children"]).stdout, re.M)
+        if window:
+            menu_height, menu_left, menu_top = (int(g) for g in window.groups())
+            shown = measure.Box(menu_left, menu_top, menu_left + MENU_WIDTH, menu_top + menu_height)
+        # In the desktop's look: the background right of Memory's title.
+        background = self.tray.shot("menu").pixel(shown.right - 4, shown.top + BORDER + ROW + 2)
+        self.assertEqual(background, MENU_BACKGROUND[self.options.appearance], f"menu {shown}")
         return shown
+
+    def pick_cpu(self, menu):
+        """Clicks "CPU" in the open `menu`: its bar goes, and the pick is stored."""
+        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(menu.top + BORDER + ROW // 2),
+                          "click", "1"])
+        self.assertTrue(wait_until(lambda: "cpuStatus=false" in self.settings(), 10),
+                        "CPU not stored as hidden: " + self.settings() + self.session.log(self.velmora))
+        self.bars("cpu-hidden", 2)
+
+    def closed(self, menu):
+        ok = wait_until(lambda: measure.changed_box(self.before, self.tray.shot("closed"),
+                                                    self.tray.below_bar(menu.top), menu.bottom) is None, 10)
+        if not ok:
+            self.keep("closed")
+        return ok
 
     def settings(self):
         path = os.path.join(self.session.config, "org.velmora.Velmora.conf")
@@ -111,15 +153,10 @@ class XembedTrayTest(unittest.TestCase):
 
         menu = self.open_menu("3")
         self.session.run(["xdotool", "key", "Escape"])
-        self.assertTrue(wait_until(lambda: measure.changed_box(
-            self.before, self.tray.shot("closed"), menu.top, menu.bottom) is None, 10), "Esc left the menu open")
+        self.assertTrue(self.closed(menu), "Esc left the menu open")
 
         menu = self.open_menu("1")
-        self.session.run(["xdotool", "mousemove", str(menu.left + 60), str(menu.top + BORDER + ROW // 2),
-                          "click", "1"])
-        self.assertTrue(wait_until(lambda: "cpuStatus=false" in self.settings(), 10),
-                        "CPU not stored as hidden: " + self.settings())
-        self.bars("cpu-hidden", 2)
+        self.pick_cpu(menu)
 
         # The keys as in the terminal bar: the first item is highlighted, Down moves to Memory.
         self.open_menu("1")
@@ -132,9 +169,7 @@ class XembedTrayTest(unittest.TestCase):
         menu = self.open_menu("1")
         self.tray.park_pointer()
         self.session.run(["xdotool", "click", "1"])
-        self.assertTrue(wait_until(lambda: measure.changed_box(
-            self.before, self.tray.shot("closed"), menu.top, menu.bottom) is None, 10),
-            "a click elsewhere left the menu open")
+        self.assertTrue(self.closed(menu), "a click elsewhere left the menu open")
 
         # A tray that restarts takes the icon again.
         self.tray.restart_tray()
@@ -148,6 +183,59 @@ class XembedTrayTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.velmora.poll() is not None, 20), "Quit Velmora left it running")
         self.assertEqual(self.velmora.returncode, 0, self.session.log(self.velmora))
 
+    def test_icon_takes_the_trays_visual(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        info = self.session.run(["xwininfo", "-id", self.tray.icon_window()]).stdout
+        self.assertIn(f"Depth: {self.tray.icon_depth}\n", info)
+        self.bars("docked", 3)
+
+    def test_menu_works_while_another_program_holds_the_keyboard(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        grabber = self.session.start("grabber", [self.session.copy_in(self.options.grabber)])
+        self.assertTrue(wait_until(lambda: "holding" in self.session.log(grabber), 10), self.session.log(grabber))
+        refused = "velmora: the menu cannot hold the keyboard (another program holds it)"
+        for _ in range(2):
+            menu = self.open_menu("1")
+            # Esc goes to the program that holds the keyboard: a click elsewhere closes the menu.
+            self.tray.park_pointer()
+            self.session.run(["xdotool", "click", "1"])
+            self.assertTrue(self.closed(menu), "a click elsewhere left the menu open")
+        self.assertEqual(self.session.log(self.velmora).count(refused), 1, self.session.log(self.velmora))
+        menu = self.open_menu("3")
+        self.pick_cpu(menu)
+
+    def test_moves_to_a_status_notifier_host_and_back(self):
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked: " + self.session.log(self.velmora))
+        watcher = self.session.start("watcher", [self.session.copy_in(self.options.watcher)])
+        item = f"org.kde.StatusNotifierItem-{self.velmora.pid}-1"
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        # The icon's window is gone from the X tray, not only hidden.
+        self.assertTrue(wait_until(lambda: self.tray.icon_window() is None, 10), "the X icon stayed")
+        self.assertEqual(self.session.get_property(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Id"),
+                         "org.velmora.Velmora")
+        self.session.end(watcher)
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the host went: " + self.session.log(self.velmora))
+        self.bars("docked-again", 3)
+        self.assertNotIn("velmora:", self.session.log(self.velmora))
+
+        # The session bus going takes the host with it: the X tray gets the item back.
+        if not self.tray.outlives_the_bus:
+            return
+        watcher = self.session.start("watcher-again", [self.session.copy_in(self.options.watcher)])
+        self.assertTrue(wait_until(lambda: f"registered {item}" in self.session.log(watcher), 10),
+                        self.session.log(watcher) + self.session.log(self.velmora))
+        self.assertTrue(wait_until(lambda: self.tray.icon_window() is None, 10), "the X icon stayed")
+        self.session.end(self.session.bus)
+        self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
+                        "no icon docked after the bus went: " + self.session.log(self.velmora))
+        self.bars("docked-without-bus", 3)
+        self.assertIsNone(self.velmora.poll(), self.session.log(self.velmora))
+
     def test_display_closing_ends_it_with_one_line(self):
         self.assertTrue(wait_until(lambda: self.tray.icon() is not None, 20),
                         "no icon docked: " + self.session.log(self.velmora))
@@ -158,19 +246,72 @@ class XembedTrayTest(unittest.TestCase):
                          self.session.log(self.velmora))
 
 
+class NoTrayTest(unittest.TestCase):
+    """An X display without a tray manager: Velmora shows itself as it would
+    without the display, as the README's table has it."""
+
+    options = None
+
+    def setUp(self):
+        self.session = Session("no-tray")
+        self.addCleanup(self.session.close)
+        self.display = xembed_trays.NoTray(self.session, "dark")
+        try:
+            self.display.check_installed()
+            self.session.start_bus()
+            self.display.start()
+        except HostUnavailable as reason:
+            if os.environ.get("VELMORA_HOSTS_REQUIRED") == "1":
+                self.fail(str(reason))
+            self.skipTest(str(reason))
+        self.program = self.session.copy_in(self.options.bundle) + self.options.program
+
+    def test_without_a_terminal_it_waits_for_a_host(self):
+        velmora = self.session.start("Velmora", [self.program])
+        waiting = "until then it waits, unseen, for a StatusNotifierItem host"
+        self.assertTrue(wait_until(lambda: waiting in self.session.log(velmora), 20), self.session.log(velmora))
+        # Waiting as the tray does: its item on the bus, for a host that starts later.
+        self.assertTrue(self.session.name_has_owner(f"org.kde.StatusNotifierItem-{velmora.pid}-1"),
+                        self.session.log(velmora))
+        self.assertIsNone(self.display.icon_window(), "an X icon with no tray to dock in")
+        self.assertIsNone(velmora.poll(), self.session.log(velmora))
+        self.assertEqual(self.session.log(velmora).count("velmora: "), 1, self.session.log(velmora))
+
+    def test_in_a_terminal_it_draws_the_bar(self):
+        socket = os.path.join(self.session.root, "tmux.sock")
+        # The server in the foreground, so that it is ended by its PID.
+        server = self.session.start("tmux", ["tmux", "-S", socket, "-D", "-f", "/dev/null"])
+        self.assertTrue(wait_until(lambda: os.path.exists(socket), 10), self.session.log(server))
+        started = self.session.run(["tmux", "-S", socket, "new-session", "-d", "-x", "80", "-y", "6",
+                                    "env", f"DISPLAY={self.session.env['DISPLAY']}", self.program])
+        self.assertEqual(started.returncode, 0, started.stderr)
+        screen = ""
+
+        def drawn():
+            nonlocal screen
+            screen = self.session.run(["tmux", "-S", socket, "capture-pane", "-p"]).stdout
+            return "click or Enter: menu" in screen
+        self.assertTrue(wait_until(drawn, 20), screen)
+        self.assertIsNone(self.display.icon_window(), "an X icon with no tray to dock in")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("tray", choices=sorted(xembed_trays.TRAYS))
+    parser.add_argument("tray", choices=sorted(xembed_trays.TRAYS) + ["none"])
     parser.add_argument("appearance", choices=("dark", "light"))
     parser.add_argument("--velmora", required=True)
+    parser.add_argument("--watcher", required=True)
+    parser.add_argument("--portal", required=True)
+    parser.add_argument("--grabber", required=True)
     parser.add_argument("--keep")
     options = parser.parse_args()
     # The bundle is copied whole, so that the program finds its info file.
     executable = os.path.abspath(options.velmora)
     options.bundle = os.path.dirname(os.path.dirname(os.path.dirname(executable)))
     options.program = "/" + os.path.relpath(executable, options.bundle)
-    XembedTrayTest.options = options
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(XembedTrayTest))
+    case = NoTrayTest if options.tray == "none" else XembedTrayTest
+    case.options = options
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     if result.skipped and not result.failures and not result.errors:
         return SKIPPED
     return 0 if result.wasSuccessful() else 1

@@ -3,17 +3,22 @@
 run by hand, as their packages are large (see README.md here).
 
 Usage: desktops.py DESKTOP APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
+       desktops.py budgie-panel APPEARANCE --velmora PATH --watcher PATH --portal PATH
+                   --grabber PATH [--keep DIR]
 DESKTOP is cinnamon, gnome-shell or plasmashell; APPEARANCE dark, light or grey.
 The checks, and the exit status 77 for a desktop that is not installed, are
-check_hosts.py's.
+check_hosts.py's; Budgie's panel takes only X tray icons and gets check_xembed.py's.
 """
 
 import os
+import re
 import sys
 
 import check_hosts
+import check_xembed
 import hosts
-from session import session_bus, wait_until
+import xembed_trays
+from session import wait_until
 
 SN_WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
 
@@ -80,19 +85,6 @@ class GnomeShell(hosts.XHost):
         super().check_installed()
         if not os.path.isdir(f"/usr/share/gnome-shell/extensions/{cls.extension}"):
             raise hosts.HostUnavailable("not installed: gnome-shell-extension-appindicator")
-
-    def _start_system_bus(self):
-        """A private bus in the system bus's place. The shell asks it for
-        login1 (and polkit, accounts...) and goes on without them; with no
-        system bus at all it does not start."""
-        s = self.session
-        socket = os.path.join(s.runtime, "system_bus_socket")
-        address = f"unix:path={socket}"
-        config = session_bus.write_config(os.path.join(s.root, "system-bus.conf"), address)
-        bus = s.start("system-bus", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
-        if not wait_until(lambda: os.path.exists(socket), 10):
-            raise hosts.HostUnavailable("the stand-in system bus did not start: " + s.log(bus))
-        s.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
 
     def start(self):
         self._start_x()
@@ -173,10 +165,63 @@ class Plasma(hosts.XHost):
         wait_until(calm, 15, interval=1)
 
 
+class BudgiePanel(xembed_trays.XembedTray):
+    """Budgie 10.7's panel with its default applets, its System Tray among
+    them, at the top of the screen. It needs a system bus (for upower) and
+    keeps its layout in dconf."""
+
+    name = "budgie-panel"
+    programs = ("Xvfb", "xdotool", "xwininfo", "import", "budgie-panel", "gsettings")
+    bus_services = ("ca.desrt.dconf",)
+    window_pattern = r'"budgie-panel": \("budgie-panel"'
+    schema = "com.solus-project.budgie-panel"
+    # It offers its icons a visual with alpha.
+    icon_depth = 32
+    shadow = 6
+    # It ends with the session bus.
+    outlives_the_bus = False
+
+    def _set(self, schema, key, value):
+        result = self.session.run(["gsettings", "set", schema, key, value])
+        if result.returncode != 0:
+            raise hosts.HostUnavailable(f"gsettings could not set {key}: " + result.stderr)
+
+    def start(self):
+        self._start_x()
+        self._start_system_bus()
+        self.session.env["XDG_CURRENT_DESKTOP"] = "Budgie:GNOME"
+        self._set(self.schema, "dark-theme", "true" if self.appearance == "dark" else "false")
+        # The panel lays out its default panel (at the bottom) when it first
+        # starts, under a new id; moved to the top, it takes that at its next start.
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+        panels = wait_until(lambda: next((line for line in [self.session.run(
+            ["gsettings", "get", self.schema, "panels"]).stdout.strip()] if line.startswith("['")), None), 20)
+        if not panels:
+            raise hosts.HostUnavailable("budgie-panel laid out no panel: " + self.session.log(self.tray))
+        panel = panels.strip("[]'").split("'")[0]
+        self._set(f"{self.schema}.panel:/com/solus-project/budgie-panel/panels/{{{panel}}}/", "location", "top")
+        self.restart_tray()
+
+    def _start_tray(self):
+        return self.session.start("budgie-panel", ["budgie-panel", "--replace"])
+
+    def below_bar(self, icon_bottom):
+        # The panel is taller than its icons and redraws its own rows as they
+        # dock; its shadow takes a few rows more.
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
+        match = re.search(r'"budgie-panel": \("budgie-panel" "Budgie-panel"\)\s+\d+x(\d+)\+0\+0', tree)
+        return max(icon_bottom, int(match.group(1)) + self.shadow if match else icon_bottom)
+
+
 DESKTOPS = {h.name: h for h in (Cinnamon, GnomeShell, Plasma)}
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == BudgiePanel.name:
+        xembed_trays.TRAYS[BudgiePanel.name] = BudgiePanel
+        sys.exit(check_xembed.main())
     hosts.HOSTS.update(DESKTOPS)
     if len(sys.argv) > 1 and sys.argv[1] not in DESKTOPS:
-        sys.exit(f"not a desktop: {sys.argv[1]} (one of {', '.join(DESKTOPS)}; panels are check_hosts.py's)")
+        sys.exit(f"not a desktop: {sys.argv[1]} (one of {', '.join(DESKTOPS)}, {BudgiePanel.name};"
+                 " panels are check_hosts.py's)")
     sys.exit(check_hosts.main())

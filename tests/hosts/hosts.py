@@ -9,7 +9,7 @@ import shutil
 
 import png
 import wayland_pointer
-from session import wait_until
+from session import session_bus, wait_until
 
 SCREEN = (480, 240)
 ICON_SIZE = 22
@@ -204,6 +204,19 @@ class XHost(Host):
         s.env["DISPLAY"] = f":{number}"
         # (-retro: the root window's grey stipple, so that a menu's background,
         # light or dark, stands out from the screen behind it.)
+
+    def _start_system_bus(self):
+        """A private bus in the system bus's place. Desktop shells ask it for
+        login1, upower, polkit, accounts... and go on without them; with no
+        system bus at all some do not start."""
+        s = self.session
+        socket = os.path.join(s.runtime, "system_bus_socket")
+        address = f"unix:path={socket}"
+        config = session_bus.write_config(os.path.join(s.root, "system-bus.conf"), address)
+        bus = s.start("system-bus", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
+        if not wait_until(lambda: os.path.exists(socket), 10):
+            raise HostUnavailable("the stand-in system bus did not start: " + s.log(bus))
+        s.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
 
     def screenshot(self, path):
         result = self.session.run(["import", "-window", "root", "-depth", "8", f"PNG24:{path}"])

@@ -1,7 +1,10 @@
 """X system trays that show only XEmbed icons, each under Xvfb the way a user
-runs it: trayer and tint2, as a bar at the top of the screen. Velmora docks its
+runs it: trayer, tint2, polybar and i3bar (under i3), as a bar at the top of
+the screen. Velmora docks its
 icon there when the session has no StatusNotifierItem host."""
 
+import ctypes
+import ctypes.util
 import os
 import re
 
@@ -27,18 +30,53 @@ class XembedTray(XHost):
     """A tray with no StatusNotifierItem host: the session bus has no watcher."""
 
     panel_height = BAR_HEIGHT
+    # The depth of the visual the tray offers its icons (_NET_SYSTEM_TRAY_VISUAL),
+    # 32 with alpha; the screen's own 24 where it offers none.
+    icon_depth = 24
+    # Whether the tray goes on when the session bus ends.
+    outlives_the_bus = True
 
     def bar_colour(self):
         return "#202020" if self.appearance == "dark" else "#f0f0f0"
 
     def _wait_for_manager(self, tray):
-        if not wait_until(lambda: self._bar_shown() or tray.poll() is not None, 20) or tray.poll() is not None:
+        """Waits until the tray shows its bar and holds the tray selection: a
+        panel may show its bar before its tray applet takes the selection."""
+        if not wait_until(lambda: (self._bar_shown() and self._manager_present()) or tray.poll() is not None, 30) \
+                or tray.poll() is not None:
             raise HostUnavailable(f"{self.name} did not show a tray: " + self.session.log(tray))
 
     def _bar_shown(self):
-        # The bar's window is made after the tray's selection is taken.
-        tree = self.session.run(["xwininfo", "-root", "-children"]).stdout
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
         return bool(re.search(self.window_pattern, tree))
+
+    def _manager_present(self):
+        """Whether a client owns the display's _NET_SYSTEM_TRAY_S0 selection (asked through Xlib)."""
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.session.env["DISPLAY"].encode())
+        if not display:
+            return False
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) != 0
+        finally:
+            xlib.XCloseDisplay(display)
+
+    def below_bar(self, icon_bottom):
+        """The first row below the bar, where the menu opens, for an icon ending at `icon_bottom`."""
+        return icon_bottom
+
+    def icon_window(self):
+        """The id of Velmora's icon window, docked or not, or None."""
+        tree = self.session.run(["xwininfo", "-root", "-tree"]).stdout
+        match = re.search(r'^ +(0x[0-9a-f]+) "Velmora": \("velmora" "Velmora"\)', tree, re.M)
+        return match.group(1) if match else None
 
     def icon(self):
         """The docked icon's box on the screen, or None."""
@@ -84,6 +122,7 @@ class Trayer(XembedTray):
 
 class Tint2(XembedTray):
     name = "tint2"
+    icon_depth = 32
     programs = ("Xvfb", "xdotool", "xwininfo", "import", "tint2")
     window_pattern = r'"tint2"'
 
@@ -93,4 +132,84 @@ class Tint2(XembedTray):
         return self.session.start("tint2", ["tint2", "-c", config])
 
 
-TRAYS = {cls.name: cls for cls in (Trayer, Tint2)}
+_POLYBAR_CONFIG = """[bar/top]
+width = 100%
+height = {height}
+background = {colour}
+foreground = {text}
+font-0 = DejaVu Sans:size=8
+modules-left = gap
+tray-position = right
+tray-maxsize = {icon}
+tray-padding = 0
+tray-background = {colour}
+
+[module/gap]
+type = custom/text
+content = " "
+"""
+
+# i3 starts the bars of its configuration itself, detached from it; `true` in
+# their place lets the test start i3bar as a process of its own, ended by PID.
+_I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 10
+bar {{
+  id top
+  i3bar_command true
+  position top
+  tray_output screen
+  tray_padding 0
+  workspace_buttons no
+  colors {{
+    background {colour}
+  }}
+}}
+"""
+
+
+class Polybar(XembedTray):
+    name = "polybar"
+    programs = ("Xvfb", "xdotool", "xwininfo", "import", "polybar")
+    window_pattern = r'"Polybar tray window"'
+
+    def _start_tray(self):
+        text = "#f0f0f0" if self.appearance == "dark" else "#202020"
+        config = self.session.write_file("polybar.ini", _POLYBAR_CONFIG.format(
+            height=BAR_HEIGHT, colour=self.bar_colour(), text=text, icon=ICON_SIZE))
+        return self.session.start("polybar", ["polybar", "--config=" + config, "top"])
+
+
+class I3bar(XembedTray):
+    """i3bar with the tray on its one output, under i3 as the window manager."""
+
+    name = "i3bar"
+    programs = ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "i3", "i3bar")
+    window_pattern = r'"i3bar for output'
+
+    def start(self):
+        self._start_x()
+        config = self.session.write_file("i3.conf", _I3_CONFIG.format(colour=self.bar_colour()))
+        self.i3 = self.session.start("i3", ["i3", "-c", config])
+        # i3 takes its IPC socket's path onto the root window, where i3bar finds it.
+        if not wait_until(lambda: "I3_SOCKET_PATH(UTF8_STRING)" in self.session.run(
+                ["xprop", "-root", "I3_SOCKET_PATH"]).stdout or self.i3.poll() is not None, 20) or \
+                self.i3.poll() is not None:
+            raise HostUnavailable("i3 did not start: " + self.session.log(self.i3))
+        self.tray = self._start_tray()
+        self._wait_for_manager(self.tray)
+
+    def _start_tray(self):
+        return self.session.start("i3bar", ["i3bar", "--bar_id=top"])
+
+
+class NoTray(XembedTray):
+    """An X display whose screen has no system tray manager."""
+
+    name = "none"
+    programs = ("Xvfb", "xwininfo", "tmux")
+
+    def start(self):
+        self._start_x()
+
+
+TRAYS = {cls.name: cls for cls in (Trayer, Tint2, Polybar, I3bar)}

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,42 @@ TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
   }
   if (counted == 0) GTEST_SKIP() << "the machine is too busy to schedule two timers 1.5 ms apart";
   FAIL() << "the two timers never shared a wakeup in " << counted << " attempts";
+}
+
+// The samplers' timers, scheduled one after the other, run in one turn of the
+// loop: not one turn (and one look at every source) each. A timer of the same
+// interval due later than the loop's accuracy keeps its own time.
+TEST(EventLoopTest, TimersOfOneIntervalDueTogetherRunInOneTurnOfTheLoop) {
+  const auto opened = EventLoop::open();
+  ASSERT_TRUE(opened);
+  EventLoop& loop = *opened;
+  stopAfter(loop, 10s);
+  struct Fire {
+    std::uint64_t turn;
+    Clock::duration afterScheduling;
+  };
+  std::vector<std::vector<Fire>> fires(3);
+  std::vector<Clock::time_point> scheduled;
+  const auto schedule = [&](std::size_t timer) {
+    scheduled.push_back(Clock::now());
+    loop.scheduleRepeating(100ms, [&, timer] {
+      std::uint64_t turn = 0;
+      sd_event_get_iteration(loop.event(), &turn);
+      fires[timer].push_back({turn, Clock::now() - scheduled[timer]});
+      if (fires[2].size() == 3) loop.stop(0);
+    });
+  };
+  schedule(0);
+  schedule(1);
+  std::this_thread::sleep_for(50ms);
+  schedule(2);
+  ASSERT_EQ(loop.run(), 0);
+  ASSERT_GE(fires[1].size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(fires[0][k].turn, fires[1][k].turn) << "fire " << k + 1;
+    EXPECT_NE(fires[2][k].turn, fires[1][k].turn) << "fire " << k + 1;
+    for (const auto& timer : fires) EXPECT_GE(timer[k].afterScheduling, 100ms * (k + 1)) << "fire " << k + 1;
+  }
 }
 
 TEST(EventLoopTest, RunReturnsTheStatusGivenToStop) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -106,6 +107,21 @@ TEST(InstanceLock, TakesNoLockThroughALinkOrOutsideItsFolder) {
 
   EXPECT_EQ(InstanceLock("../escaped").state(), State::Unavailable);
   EXPECT_FALSE(std::filesystem::exists(home.home() / "escaped.lock"));
+}
+
+// A first start on a fresh account makes the config folder; where it cannot be
+// made, the line says which folder and why.
+TEST(InstanceLock, SaysWhyItsFolderCannotBeMade) {
+  testing::TempHome home;
+  testing::EnvironmentVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+  std::ofstream(home.home() / "blocker") << "a file where a folder should be\n";
+  const auto folder = home.home() / "blocker" / "config";
+  testing::EnvironmentVariable config("XDG_CONFIG_HOME", folder.c_str());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstanceLock(identifier).state(), State::Unavailable);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "velmora: cannot take the lock " + (folder / (std::string(identifier) + ".lock")).string() +
+                      " that keeps Velmora to one: cannot reach " + folder.string() + ": Not a directory\n");
 }
 
 // A home that is not the running user's (root with a user's HOME), or a

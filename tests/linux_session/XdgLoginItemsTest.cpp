@@ -121,6 +121,23 @@ TEST_F(XdgLoginItemsTest, AnEntryThatCannotBeReadIsLeftAlone) {
   EXPECT_EQ(velmora::testing::fileText(entryPath()), "[Desktop Entry]\nHidden=true\n");
 }
 
+// The line names the step, the file and the system's reason.
+TEST_F(XdgLoginItemsTest, AnUnwritableAutostartFolderIsSaidInOneLine) {
+  makeBundle(bundle.bundlePath());
+  fs::create_directories(entryPath().parent_path());
+  fs::permissions(entryPath().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string said;
+  {
+    const testing::WithoutPermissionOverride asAUser;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(loginItems.setLoginItemEnabled("org.test.Launcher", true));
+    said = ::testing::internal::GetCapturedStderr();
+  }
+  fs::permissions(entryPath().parent_path(), fs::perms::owner_all);
+  EXPECT_EQ(said, "velmora: autostart: cannot create a temp file in " + entryPath().parent_path().string() +
+                      ": Permission denied; Velmora does not start at login\n");
+}
+
 TEST_F(XdgLoginItemsTest, DisablingRemovesTheEntryAndSucceedsWhenItIsAlreadyGone) {
   makeBundle(bundle.bundlePath());
   ASSERT_TRUE(loginItems.setLoginItemEnabled("org.test.Launcher", true));

@@ -224,6 +224,23 @@ TEST_F(KeyFileUserDefaultsTest, AReadOnlyFolderKeepsTheValueForTheRunAndTheFileW
   EXPECT_EQ(velmora::testing::fileText(path), "cpuStatus=true\n# mine\ncolors=true\n");
 }
 
+// The line names the step, the folder and the system's reason.
+TEST_F(KeyFileUserDefaultsTest, AWriteThatFailsIsSaidInOneLine) {
+  put(path, "cpuStatus=true\n");
+  KeyFileUserDefaults defaults(path);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string said;
+  {
+    testing::WithoutPermissionOverride asAUser;
+    ::testing::internal::CaptureStderr();
+    defaults.setBool(false, "cpuStatus");
+    said = ::testing::internal::GetCapturedStderr();
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(said, "velmora: settings: cannot create a temp file in " + folder.string() +
+                      ": Permission denied; the change is kept for this run only\n");
+}
+
 TEST_F(KeyFileUserDefaultsTest, AFolderThatCannotBeMadeKeepsTheValueForTheRun) {
   put(home.home() / "blocker", "a file where a folder should be\n");
   KeyFileUserDefaults defaults(home.home() / "blocker" / "config" / "org.velmora.Velmora.conf");

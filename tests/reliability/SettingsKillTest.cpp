@@ -11,12 +11,15 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/files/TextFileFailure.h"
 #include "platform/linux/settings/KeyFile.h"
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 #include "state/Store.h"
@@ -57,8 +60,9 @@ TEST(SettingsKill, ChoicesSurviveThousandsOfKillsMidWrite) {
   const auto file = folder.path() / "org.velmora.Velmora.conf";
   const std::string foreign = "# kept by hand\nlayout=compact\n";
   const std::string section = "[Elsewhere]\ncolors=maybe\n";
-  ASSERT_FALSE(linux_platform::writeTextFileAtomically(
-      file, foreign + "cpuStatus=true\nmemoryStatus=true\ndiskStatus=false\ncolors=false\n\n" + section, 0600));
+  const auto written = linux_platform::writeTextFileAtomically(
+      file, foreign + "cpuStatus=true\nmemoryStatus=true\ndiskStatus=false\ncolors=false\n\n" + section, 0600);
+  ASSERT_FALSE(written.failed()) << linux_platform::describeTextFileFailure(written);
   Choices committed{true, true, false, false};
 
   auto* progress = static_cast<Progress*>(
@@ -86,7 +90,7 @@ TEST(SettingsKill, ChoicesSurviveThousandsOfKillsMidWrite) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, status " << status;
 
     const auto content = linux_platform::readTextFile(file);
-    ASSERT_EQ(content.state, linux_platform::TextFileContent::State::read) << content.error;
+    ASSERT_EQ(content.error, 0) << std::strerror(-content.error);
     ASSERT_TRUE(content.text.starts_with(foreign)) << "life " << life << ", seed " << seed << ":\n" << content.text;
     ASSERT_TRUE(content.text.ends_with(section)) << "life " << life << ", seed " << seed << ":\n" << content.text;
     const auto parsed = linux_platform::KeyFile::parse(content.text);

@@ -6,7 +6,9 @@
 #include <signal.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,8 +69,8 @@ class VelmoraOnBus : public ::testing::Test, public PanelSession {
   Choices storedChoices(const std::string& context) {
     const auto content = linux_platform::readTextFile(home.configHome() / "org.velmora.Velmora.conf");
     Choices stored = defaults;
-    if (content.state == linux_platform::TextFileContent::State::missing) return stored;
-    EXPECT_EQ(content.state, linux_platform::TextFileContent::State::read) << content.error;
+    if (content.error == -ENOENT) return stored;
+    EXPECT_EQ(content.error, 0) << std::strerror(-content.error);
     const auto parsed = linux_platform::KeyFile::parse(content.text);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const auto value = parsed.boolean(keys[i]);

@@ -1,6 +1,8 @@
 #include "tests/tray/TrayHost.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace velmora::testing {
 
@@ -24,6 +26,36 @@ int keepReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
   pending->reply.reset(sd_bus_message_ref(reply));
   pending->done = true;
   return 0;
+}
+
+// The bytes of every value left in the current container of `m`: pixmap
+// data, strings, numbers (four bytes each), as a panel's read carries them.
+int countPayload(sd_bus_message* m, std::size_t& total) {
+  for (;;) {
+    char type = 0;
+    const char* contents = nullptr;
+    int r = sd_bus_message_peek_type(m, &type, &contents);
+    if (r <= 0) return r;
+    if (type == SD_BUS_TYPE_ARRAY && std::string_view(contents) == "y") {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      if ((r = sd_bus_message_read_array(m, 'y', &data, &size)) < 0) return r;
+      total += size;
+    } else if (type == SD_BUS_TYPE_ARRAY || type == SD_BUS_TYPE_VARIANT || type == SD_BUS_TYPE_STRUCT ||
+               type == SD_BUS_TYPE_DICT_ENTRY) {
+      if ((r = sd_bus_message_enter_container(m, type, contents)) < 0) return r;
+      if ((r = countPayload(m, total)) < 0) return r;
+      if ((r = sd_bus_message_exit_container(m)) < 0) return r;
+    } else {
+      union {
+        const char* text;
+        std::uint64_t number;
+      } value{};
+      if ((r = sd_bus_message_read_basic(m, type, &value)) < 0) return r;
+      const bool text = type == SD_BUS_TYPE_STRING || type == SD_BUS_TYPE_OBJECT_PATH || type == SD_BUS_TYPE_SIGNATURE;
+      total += text ? std::strlen(value.text) : 4;
+    }
+  }
 }
 
 // Reads one a{sv} of menu properties; values of other types are skipped.
@@ -267,6 +299,14 @@ std::map<std::string, std::string> TrayHost::stringProperties(const std::string&
     if (sd_bus_message_exit_container(m) < 0) break;
   }
   return properties;
+}
+
+std::size_t TrayHost::allPropertiesPayload(const std::string& service) {
+  BusMessage reply = call(service, itemPath, "org.freedesktop.DBus.Properties", "GetAll",
+                          [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", itemInterface); });
+  std::size_t total = 0;
+  if (!reply || countPayload(reply.get(), total) < 0) return 0;
+  return total;
 }
 
 bool TrayHost::boolProperty(const std::string& service, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <systemd/sd-event.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,9 @@ class TrayHost {
   std::string stringProperty(const std::string& service, const std::string& name);
   // The item's string and object path properties as one GetAll answers them, by name.
   std::map<std::string, std::string> stringProperties(const std::string& service);
+  // The payload bytes of one GetAll of the item's properties (pixmap data,
+  // strings, numbers), or 0 when the item did not answer.
+  std::size_t allPropertiesPayload(const std::string& service);
   bool boolProperty(const std::string& service, const std::string& name);
   std::vector<tray::Pixmap> iconPixmaps(const std::string& service);
   ToolTip toolTip(const std::string& service);

@@ -20,7 +20,8 @@ using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
-const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
+// waybar scales the largest of the wide pictures to its size: it is offered that one alone.
+const Sizes waybarSizes{{168, 44}};
 const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The model's figures as the label shows them, each padded to "100%".
 constexpr const char* threeFigures = "CPU \u200712% \u00b7 MEM \u200764% \u00b7 DISK \u200793%";
@@ -38,10 +39,11 @@ class TrayItem : public TrayFixture {
   // Whether the item's 22 pixel picture is drawn for a panel of that look.
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    if (pixmaps.size() < 2) return false;
+    if (pixmaps.empty()) return false;
     const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[1], 0, pixmaps[1].width, platform::srgb(Color::Label, other));
+    const tray::Pixmap& largest = pixmaps.back();
+    return showsColor(largest, 0, largest.width, platform::srgb(Color::Label, appearance)) &&
+           !showsColor(largest, 0, largest.width, platform::srgb(Color::Label, other));
   }
   void dropTray() {
     model.reset();
@@ -200,21 +202,22 @@ TEST_F(TrayItem, ClicksAndScrollsOnTheItemChangeNothing) {
 
 TEST_F(TrayItem, PixmapsFollowTheShownWidgets) {
   makeTray();
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{168, 44}}));
   click("Memory");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{112, 44}}));
   click("CPU");
   click("Disk");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{22, 22}, {44, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{44, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
   click("Disk");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{28, 16}, {28, 22}, {31, 24}, {41, 32}, {56, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK \u200793%");
 }
 
 // Hosts that draw the label (mate-panel, GNOME's AppIndicator extension) hear
 // of a new one with its guide, and re-read the icon's description on NewIcon.
 TEST_F(TrayItem, TheLabelItsGuideAndTheIconsDescriptionFollowTheFigures) {
+  startWatcher("mate-panel");
   makeTray();
   struct Step {
     const char* what;
@@ -272,7 +275,7 @@ TEST_F(TrayItem, PanelsThatFitItemsIntoSquaresGetTheGauge) {
     SCOPED_TRACE(c.panel);
     startWatcher(c.panel);
     makeTray();
-    EXPECT_EQ(sizesOf(host->iconPixmaps(service)), c.wide ? wideSizes : squareSizes);
+    EXPECT_EQ(sizesOf(host->iconPixmaps(service)), c.wide ? waybarSizes : squareSizes);
     // The label keeps the short text for hosts that draw it beside the icon.
     EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), threeFigures);
     dropTray();
@@ -285,7 +288,7 @@ TEST_F(TrayItem, TheShapeFollowsThePanelThatShowsTheItemNow) {
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), squareSizes);
   int icons = host->signalCount("NewIcon");
   startWatcher("waybar");  // the user switched panels
-  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == wideSizes; }));
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == waybarSizes; }));
   EXPECT_GT(host->signalCount("NewIcon"), icons);
   // A second tray beside waybar may be square: the gauge reads in both.
   icons = host->signalCount("NewIcon");
@@ -296,7 +299,7 @@ TEST_F(TrayItem, TheShapeFollowsThePanelThatShowsTheItemNow) {
 
 TEST_F(TrayItem, APeerTakingHundredsOfHostNamesCostsAFewSmallProbes) {
   makeTray();
-  ASSERT_EQ(sizesOf(host->iconPixmaps(service)), wideSizes);
+  ASSERT_EQ(sizesOf(host->iconPixmaps(service)), waybarSizes);
   const char* unique = nullptr;
   ASSERT_GE(sd_bus_get_unique_name(itemBus.get(), &unique), 0);
   BusMonitor monitor(unique);
@@ -311,7 +314,7 @@ TEST_F(TrayItem, APeerTakingHundredsOfHostNamesCostsAFewSmallProbes) {
   // Hosts it cannot all ask about: the safe square guess.
   EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
   churn.reset();
-  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == wideSizes; }));
+  EXPECT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == waybarSizes; }));
   // A probe for each burst (one more for changes that come while one is out),
   // and each asks about a few owners at most.
   const int listings = monitor.calls("ListNames");
@@ -378,7 +381,7 @@ TEST_F(TrayItem, TheIconWithNoWidgetIsTheTrayIconImage) {
   makeTray();
   for (const char* label : {"CPU", "Memory", "Disk"}) click(label);
   const auto pixmaps = host->iconPixmaps(service);
-  ASSERT_EQ(pixmaps.size(), 2u);
+  ASSERT_EQ(sizesOf(pixmaps), (Sizes{{44, 44}}));
   // The icon's bars carry the three scale colours.
   for (Color color : {Color::SystemGreen, Color::SystemOrange, Color::SystemRed})
     for (const auto& pixmap : pixmaps)
@@ -389,10 +392,11 @@ TEST_F(TrayItem, TheIconWithNoWidgetIsTheTrayIconImage) {
 TEST_F(TrayItem, EachWidgetShowsItsValueColourWhileColouringIsOn) {
   makeTray();
   auto wide = host->iconPixmaps(service).at(0);
+  const int widget = wide.width / 3;
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(
-        showsColor(wide, 28 * i, 28 * (i + 1), platform::srgb(model->widgets[i].usageColor, Appearance::Dark)));
-    EXPECT_TRUE(showsColor(wide, 28 * i, 28 * (i + 1), platform::srgb(Color::Label, Appearance::Dark)));
+        showsColor(wide, widget * i, widget * (i + 1), platform::srgb(model->widgets[i].usageColor, Appearance::Dark)));
+    EXPECT_TRUE(showsColor(wide, widget * i, widget * (i + 1), platform::srgb(Color::Label, Appearance::Dark)));
   }
   click("Colors");
   for (const auto& pixmap : host->iconPixmaps(service)) {
@@ -413,6 +417,8 @@ TEST_F(TrayItem, EachWidgetShowsItsValueColourWhileColouringIsOn) {
 }
 
 TEST_F(TrayItem, HostsHearOfAChangeOnlyWhenTheContentChanged) {
+  // A panel that reads each property on its own signal hears of each change.
+  startWatcher("lxqt-panel");
   makeTray();
   struct Case {
     const char* what;

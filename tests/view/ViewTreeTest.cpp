@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/services/PathComponents.h"
 #include "platform/view/Menu.h"
 #include "platform/view/StatusBar.h"
@@ -83,6 +86,43 @@ TEST(StatusItem, ButtonChangesAndLengthReachTheItemHandler) {
   EXPECT_EQ(item.length(), 56);
   EXPECT_GE(before, 3);
   EXPECT_EQ(changes, before + 1);
+}
+
+// Front ends that draw the content and not the figures' records skip the
+// changes of the records alone by the content revision: any change of what
+// the content shows must move it on, a change of the records alone must not.
+TEST(StatusItem, TheContentRevisionMovesWithTheContentAndNotWithTheFigures) {
+  StatusItem item(84);
+  item.setChangeHandler([] {});
+  auto content = std::make_shared<View>();
+  auto label = std::make_shared<TextField>();
+  content->addSubview(label);
+  item.button()->addSubview(content);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  StatusFigure figure;
+  figure.text = "5%";
+  const Case cases[] = {
+      {"new figures' records", [&] { item.setFigures({figure}); }, false},
+      {"a label's text", [&] { label->setStringValue("5%"); }, true},
+      {"a label's colour", [&] { label->setTextColor(Color::SystemRed); }, true},
+      {"a hidden subview", [&] { content->setHidden(true); }, true},
+      {"the length", [&] { item.setLength(56); }, true},
+      {"the menu", [&] { item.setMenu(std::make_shared<Menu>()); }, true},
+      {"the button's image",
+       [&] {
+         item.button()->setImage(Image{"tray_icon", "/r"});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = item.contentRevision();
+    c.change();
+    EXPECT_EQ(item.contentRevision() != before, c.moves) << c.what;
+  }
 }
 
 TEST(MenuItem, PerformRunsTheActionWithTheItemAndReportsStateChanges) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/tray/TextFaces.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Contrast.h"
 #include "tests/xembed/StatusMenuFixture.h"
 
 namespace velmora::xembed {
@@ -75,6 +79,58 @@ TEST(MenuPicture, LongerTitlesTakeMoreInk) {
   };
   EXPECT_GT(title(6), title(0));
 }
+
+double luminanceOf(Rgb colour) { return testing::luminance(colour.red, colour.green, colour.blue); }
+
+// The highest contrast any pixel of the box has against `ground`: the title's
+// strokes, wherever its glyphs are drawn full.
+double strongestInk(const tray::Pixmap& picture, int left, int top, int right, int bottom, Rgb ground) {
+  double strongest = 1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      strongest = std::max(strongest, testing::contrastRatio(luminanceOf(at(picture, x, y)), luminanceOf(ground)));
+  return strongest;
+}
+
+struct LookCase {
+  const char* name;
+  Appearance appearance;
+  bool darkBackground;
+};
+
+class MenuLook : public ::testing::TestWithParam<LookCase> {};
+
+// Each title reads at 4.5:1 on the menu and on the highlight, and the
+// highlighted row stands out at 3:1, in the look the desktop prefers; all
+// measured on the picture's own pixels.
+TEST_P(MenuLook, FollowsThePreferenceAndReads) {
+  const auto menu = statusLikeMenu();
+  const MenuGeometry geometry(*menu);
+  const int right = MenuGeometry::width - MenuGeometry::border;
+  const auto background = [&](const tray::Pixmap& picture) { return at(picture, right - 2, geometry.row(1).top + 1); };
+  const double ground = luminanceOf(background(drawMenu(*menu, geometry, std::nullopt, GetParam().appearance)));
+  EXPECT_EQ(ground < 0.1, GetParam().darkBackground) << "background luminance " << ground;
+  EXPECT_EQ(ground > 0.8, !GetParam().darkBackground) << "background luminance " << ground;
+  for (std::size_t index : {0, 1, 2, 4, 6}) {
+    const auto row = geometry.row(index);
+    const int titleLeft = MenuGeometry::border + MenuGeometry::checkColumn;
+    const tray::Pixmap plain = drawMenu(*menu, geometry, std::nullopt, GetParam().appearance);
+    const Rgb plainGround = background(plain);
+    EXPECT_GE(strongestInk(plain, titleLeft, row.top, right, row.top + row.height, plainGround), 4.5)
+        << "title of item " << index;
+    const tray::Pixmap lit = drawMenu(*menu, geometry, index, GetParam().appearance);
+    const Rgb highlight = at(lit, right - 2, row.top + 1);
+    EXPECT_GE(testing::contrastRatio(luminanceOf(highlight), luminanceOf(plainGround)), 3.0)
+        << "highlight of item " << index;
+    EXPECT_GE(strongestInk(lit, titleLeft, row.top, right, row.top + row.height, highlight), 4.5)
+        << "highlighted title of item " << index;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, MenuLook,
+                         ::testing::Values(LookCase{"Dark", Appearance::Dark, true},
+                                           LookCase{"Light", Appearance::Light, false}),
+                         testing::caseName);
 
 }  // namespace
 }  // namespace velmora::xembed

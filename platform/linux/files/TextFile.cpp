@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -22,8 +21,9 @@ namespace velmora::linux_platform {
 
 namespace {
 
-std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
-  return "cannot " + what + " " + path.string() + ": " + std::strerror(error);
+// `step` failed at `path`, for the reason the failed call left in errno.
+TextFileResult failure(TextFileStep step, const std::filesystem::path& path, int error = errno) {
+  return {-error, step, path, {}, {}};
 }
 
 // Holds an exclusive lock on a folder while it lives, so that writers of the
@@ -46,17 +46,17 @@ class FolderLock {
 
 }  // namespace
 
-std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
+TextFileResult makeFolders(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> missing;
   struct stat info {};
   for (auto p = folder; !p.empty() && ::stat(p.c_str(), &info) != 0; p = p.parent_path()) {
-    if (errno != ENOENT) return describe("reach", p, errno);
+    if (errno != ENOENT) return failure(TextFileStep::reach, p);
     missing.push_back(p);
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return describe("make the folder", *it, errno);
-  return std::nullopt;
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return failure(TextFileStep::makeFolder, *it);
+  return {};
 }
 
 namespace {
@@ -66,22 +66,24 @@ namespace {
 // kernel takes it; the path is never tidied, since ".." after a linked folder is
 // not the folder before it. Each link must be the user's or root's, in a folder
 // of the user's own, and so must the folder of the file it leads to.
-std::optional<std::string> followLinks(std::filesystem::path& path) {
+TextFileResult followLinks(std::filesystem::path& path) {
   const std::filesystem::path asked = path;
-  const auto refused = [&](const std::string& why) { return "will not write " + asked.string() + ": " + why; };
+  const auto refused = [&](std::string why) {
+    return TextFileResult{-EPERM, TextFileStep::trust, asked, {}, std::move(why)};
+  };
   // The kernel's own limit on links followed in one lookup.
   constexpr int mostLinks = 40;
   for (int followed = 0; followed <= mostLinks; ++followed) {
     if (auto why = whyNotTheUsersOwn(path.parent_path())) return refused(*why);
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
     if (auto why = whyNotFollowed(path)) return refused(*why);
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec) return describe("follow the link", path, ec.value());
+    if (ec) return failure(TextFileStep::followLink, path, ec.value());
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
-  return describe("follow the links of", asked, ELOOP);
+  return failure(TextFileStep::followLinks, asked, ELOOP);
 }
 
 // Appended piece by piece: GCC 12 misreads `"literal" + std::string&&` as an
@@ -121,48 +123,39 @@ int createTempFile(const std::filesystem::path& target, std::filesystem::path& t
   }
 }
 
-std::optional<std::string> writeThroughTemp(const std::filesystem::path& target, std::string_view text,
-                                            mode_t newMode) {
+TextFileResult writeThroughTemp(const std::filesystem::path& target, std::string_view text, mode_t newMode) {
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
   std::filesystem::path temp;
   FileDescriptor file{createTempFile(target, temp)};
-  if (!file.valid()) return describe("create a temp file in", target.parent_path(), errno);
+  if (!file.valid()) return failure(TextFileStep::createTemp, target.parent_path());
 
-  const auto fail = [&](const std::string& what) {
-    const int error = errno;
+  const auto fail = [&](TextFileStep step, int error = errno) {
     file.reset();
     ::unlink(temp.c_str());
-    return describe(what, temp, error);
+    return TextFileResult{-error, step, target, temp, {}};
   };
 
   struct stat made {};
-  if (::fstat(file.get(), &made) != 0) return fail("inspect");
+  if (::fstat(file.get(), &made) != 0) return fail(TextFileStep::inspect);
   // The file keeps its owner and group (a shared file's group, say); if that is
   // not allowed, the file stays as it is rather than change hands.
   if (replacing && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
       ::fchown(file.get(), made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
                made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) != 0)
-    return fail("give the owner and group of " + target.string() + " to");
+    return fail(TextFileStep::keepOwner);
   // The file keeps its mode, or takes the one asked for; never writable by others.
   const mode_t mode = (replacing ? old.st_mode : newMode) & 0777 & ~(S_IWGRP | S_IWOTH);
-  if ((made.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0) return fail("set the permissions of");
-  if (!writeAll(file.get(), text)) return fail("write");
-  if (::fsync(file.get()) != 0) return fail("sync");
-  if (const int r = file.close(); r < 0) {
-    ::unlink(temp.c_str());
-    return describe("write", temp, -r);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return describe("replace", target, error);
-  }
+  if ((made.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0) return fail(TextFileStep::setMode);
+  if (const int r = writeAll(file.get(), text); r < 0) return fail(TextFileStep::write, -r);
+  if (::fsync(file.get()) != 0) return fail(TextFileStep::sync);
+  if (const int r = file.close(); r < 0) return fail(TextFileStep::write, -r);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(TextFileStep::replace);
   // The rename is durable only once the folder's entry is on disk.
   FileDescriptor folder{::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (!folder.valid() || ::fsync(folder.get()) != 0) return describe("sync the folder", target.parent_path(), errno);
-  return std::nullopt;
+  if (!folder.valid() || ::fsync(folder.get()) != 0) return failure(TextFileStep::syncFolder, target.parent_path());
+  return {};
 }
 
 }  // namespace
@@ -170,27 +163,21 @@ std::optional<std::string> writeThroughTemp(const std::filesystem::path& target,
 TextFileContent readTextFile(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO in the file's place cannot stall the program.
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (!file.valid()) {
-    if (errno == ENOENT) return {};
-    return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
-  }
+  if (!file.valid()) return {-errno, {}};
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
-  if (!S_ISREG(info.st_mode))
-    return {TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": not a regular file"};
-  const TextFileContent tooLarge{
-      TextFileContent::State::unreadable, {}, "cannot read " + path.string() + ": larger than 1 MiB"};
-  if (static_cast<std::uintmax_t>(info.st_size) > textFileSizeLimit) return tooLarge;
+  if (::fstat(file.get(), &info) != 0) return {-errno, {}};
+  if (!S_ISREG(info.st_mode)) return {-EINVAL, {}};
+  if (static_cast<std::uintmax_t>(info.st_size) > textFileSizeLimit) return {-EFBIG, {}};
 
-  TextFileContent content{TextFileContent::State::read, {}, {}};
+  TextFileContent content{0, {}};
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {TextFileContent::State::unreadable, {}, describe("read", path, errno)};
+    if (n < 0) return {-errno, {}};
     if (n == 0) return content;
     // The file may grow while it is read.
-    if (content.text.size() + static_cast<std::size_t>(n) > textFileSizeLimit) return tooLarge;
+    if (content.text.size() + static_cast<std::size_t>(n) > textFileSizeLimit) return {-EFBIG, {}};
     content.text.append(buffer, static_cast<std::size_t>(n));
   }
 }
@@ -200,32 +187,37 @@ namespace {
 // The file to write for `path`, in folders that exist: a link in the file's place
 // (a managed dotfile, say) stays a link, and the file it leads to is what gets
 // replaced, or made when the link dangles.
-std::optional<std::string> writableTarget(const std::filesystem::path& path, std::filesystem::path& target) {
+TextFileResult writableTarget(const std::filesystem::path& path, std::filesystem::path& target) {
   target = path;
-  if (auto error = followLinks(target)) return error;
+  if (auto result = followLinks(target); result.failed()) return result;
   return makeFolders(target.parent_path());
 }
 
+TextFileResult unreadable(const std::filesystem::path& path, const TextFileContent& content) {
+  return {content.error, TextFileStep::read, path, {}, {}};
+}
+
+bool readable(const TextFileContent& content) { return content.error == 0 || content.error == -ENOENT; }
+
 }  // namespace
 
-std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
-                                                   mode_t newMode) {
+TextFileResult writeTextFileAtomically(const std::filesystem::path& path, std::string_view text, mode_t newMode) {
   std::filesystem::path target;
-  if (auto error = writableTarget(path, target)) return error;
+  if (auto result = writableTarget(path, target); result.failed()) return result;
   return writeThroughTemp(target, text, newMode);
 }
 
-std::optional<std::string> updateTextFile(const std::filesystem::path& path, const TextFileEdit& edit, mode_t newMode) {
+TextFileResult updateTextFile(const std::filesystem::path& path, const TextFileEdit& edit, mode_t newMode) {
   // What cannot be read is said as such, before anything else about the file.
-  if (auto first = readTextFile(path); first.state == TextFileContent::State::unreadable) return first.error;
+  if (auto first = readTextFile(path); !readable(first)) return unreadable(path, first);
   std::filesystem::path target;
-  if (auto error = writableTarget(path, target)) return error;
+  if (auto result = writableTarget(path, target); result.failed()) return result;
   const FolderLock lock(target.parent_path());
   // Read again under the lock: another writer may have had its turn meanwhile.
   const TextFileContent current = readTextFile(path);
-  if (current.state == TextFileContent::State::unreadable) return current.error;
+  if (!readable(current)) return unreadable(path, current);
   const auto text = edit(current);
-  if (!text) return std::nullopt;
+  if (!text) return {};
   return writeThroughTemp(target, *text, newMode);
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -23,38 +24,59 @@ constexpr std::uint64_t timerAccuracyUsec = 5000;
 // a core dump, would leave a full-screen terminal as the program had set it.
 constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGQUIT};
 
+std::uint64_t nowUsec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 }  // namespace
 
-// One repeating timer. Each next fire time is the previous scheduled time plus the
-// interval, so a late wakeup never shifts the period; when the loop was busy for
-// longer than an interval, the missed fires are skipped instead of run in a burst.
-class EventLoop::EventTimer : public platform::Timer {
+// The repeating timers of one interval that are due within the loop's accuracy
+// of each other, served by one source: one turn of the loop runs them all,
+// rather than one turn each. Each next fire time is the previous scheduled time
+// plus the interval, so a late wakeup never shifts the period; when the loop was
+// busy for longer than an interval, the missed fires are skipped instead of run
+// in a burst.
+class EventLoop::Beat {
  public:
-  EventTimer(sd_event* event, std::chrono::milliseconds interval, std::function<void()> action)
-      : interval_(interval), action_(std::move(action)) {
-    // Counted from this moment, not from the loop's last wakeup, so the first fire
-    // is one full interval after scheduling even inside a long callback.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto nowUsec =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-    // Only exhausted memory makes this fail; such a timer never fires and the loop goes on.
+  Beat(sd_event* event, std::chrono::milliseconds interval, std::uint64_t dueUsec) : interval_(interval) {
+    // Only exhausted memory makes this fail; such a beat never fires and the loop goes on.
     sd_event_source* source = nullptr;
-    if (const int r = sd_event_add_time(event, &source, CLOCK_MONOTONIC, nowUsec + intervalUsec(), timerAccuracyUsec,
-                                        &EventTimer::onTime, this);
+    if (const int r =
+            sd_event_add_time(event, &source, CLOCK_MONOTONIC, dueUsec, timerAccuracyUsec, &Beat::onTime, this);
         r < 0) {
       platform::reportErrno(r, "cannot add a timer to the main loop; it never fires");
       return;
     }
     source_.reset(source);
+    next_ = dueUsec;
     // Repeating: moved on at every fire.
     if (const int r = sd_event_source_set_enabled(source, SD_EVENT_ON); r < 0)
       platform::reportErrno(r, "cannot make a timer repeat; it fires once");
   }
-  EventTimer(const EventTimer&) = delete;
-  EventTimer& operator=(const EventTimer&) = delete;
+  Beat(const Beat&) = delete;
+  Beat& operator=(const Beat&) = delete;
 
-  std::chrono::milliseconds interval() const override { return interval_; }
+  // Whether a timer of `interval` first due at `dueUsec` can fire with this beat:
+  // neither before its time nor later than the accuracy lets any timer fire.
+  bool takes(std::chrono::milliseconds interval, std::uint64_t dueUsec) const {
+    if (!source_ || firing_ || interval != interval_) return false;
+    return (dueUsec > next_ ? dueUsec - next_ : next_ - dueUsec) <= timerAccuracyUsec;
+  }
+
+  // Joins a timer first due at `dueUsec`; the beat waits for the later of its
+  // next fire and that, so no timer fires early.
+  void add(std::function<void()> action, std::uint64_t dueUsec) {
+    actions_.push_back(std::move(action));
+    if (!source_ || dueUsec <= next_) return;
+    if (const int r = sd_event_source_set_time(source_.get(), dueUsec); r < 0) {
+      platform::reportErrno(r, "cannot move a timer on; it stops");
+      sd_event_source_set_enabled(source_.get(), SD_EVENT_OFF);
+      return;
+    }
+    next_ = dueUsec;
+  }
 
  private:
   std::uint64_t intervalUsec() const {
@@ -62,15 +84,14 @@ class EventLoop::EventTimer : public platform::Timer {
   }
 
   static int onTime(sd_event_source* source, std::uint64_t scheduled, void* self) noexcept {
-    auto& timer = *static_cast<EventTimer*>(self);
-    // Moved on first, and kept on (0) when the action fails: the next fire comes.
-    return guarded(
-        "a timer's action",
-        [&] {
-          timer.rearm(source, scheduled);
-          timer.action_();
-        },
-        0);
+    auto& beat = *static_cast<Beat*>(self);
+    // Moved on first, and kept on (0) when an action fails: the others run
+    // and the next fire comes.
+    beat.rearm(source, scheduled);
+    beat.firing_ = true;
+    for (auto& action : beat.actions_) guarded("a timer's action", action, 0);
+    beat.firing_ = false;
+    return 0;
   }
 
   void rearm(sd_event_source* source, std::uint64_t scheduled) {
@@ -83,12 +104,27 @@ class EventLoop::EventTimer : public platform::Timer {
     if (const int r = sd_event_source_set_time(source, next); r < 0) {
       platform::reportErrno(r, "cannot move a timer on; it stops");
       sd_event_source_set_enabled(source, SD_EVENT_OFF);
+      return;
     }
+    next_ = next;
   }
 
   std::chrono::milliseconds interval_;
-  std::function<void()> action_;
+  std::vector<std::function<void()>> actions_;
+  std::uint64_t next_ = 0;
+  // While the actions run, a timer they schedule gets a beat of its own.
+  bool firing_ = false;
   EventSource source_;
+};
+
+// One repeating timer: its action runs with its beat.
+class EventLoop::EventTimer : public platform::Timer {
+ public:
+  explicit EventTimer(std::chrono::milliseconds interval) : interval_(interval) {}
+  std::chrono::milliseconds interval() const override { return interval_; }
+
+ private:
+  std::chrono::milliseconds interval_;
 };
 
 std::unique_ptr<EventLoop> EventLoop::open() {
@@ -121,6 +157,7 @@ int EventLoop::addTerminationSignals() {
 
 EventLoop::~EventLoop() {
   // Timers first: their actions may own objects that still refer to the loop.
+  beats_.clear();
   timers_.clear();
   // A termination signal that came while the loop was ending belongs to the end
   // already under way; taken now, it cannot kill the process once the signals'
@@ -134,7 +171,18 @@ EventLoop::~EventLoop() {
 }
 
 platform::Timer& EventLoop::scheduleRepeating(std::chrono::milliseconds interval, std::function<void()> action) {
-  timers_.push_back(std::make_unique<EventTimer>(event_.get(), interval, std::move(action)));
+  // Counted from this moment, not from the loop's last wakeup, so the first fire
+  // is one full interval after scheduling even inside a long callback.
+  const std::uint64_t due =
+      nowUsec() + static_cast<std::uint64_t>(std::chrono::duration_cast<Microseconds>(interval).count());
+  const auto beat = std::find_if(beats_.begin(), beats_.end(), [&](const auto& b) { return b->takes(interval, due); });
+  if (beat != beats_.end()) {
+    (*beat)->add(std::move(action), due);
+  } else {
+    beats_.push_back(std::make_unique<Beat>(event_.get(), interval, due));
+    beats_.back()->add(std::move(action), due);
+  }
+  timers_.push_back(std::make_unique<EventTimer>(interval));
   return *timers_.back();
 }
 

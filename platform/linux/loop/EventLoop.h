@@ -34,6 +34,7 @@ class EventLoop : public platform::RunLoop {
   sd_event* event() const { return event_.get(); }
 
  private:
+  class Beat;
   class EventTimer;
   explicit EventLoop(EventLoopRef event);
   // Takes the termination signals; 0, or the negative errno of the source that failed.
@@ -44,6 +45,7 @@ class EventLoop : public platform::RunLoop {
   EventLoopRef event_;
   std::vector<EventSource> signalSources_;
   std::function<void()> terminationAction_;
+  std::vector<std::unique_ptr<Beat>> beats_;
   std::vector<std::unique_ptr<EventTimer>> timers_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/files/TextFileFailure.h"
 #include "platform/linux/folders/FolderTrust.h"
 #include "platform/linux/folders/UserFolders.h"
 #include "platform/linux/settings/KeyFilePath.h"
@@ -52,8 +53,8 @@ InstanceLock::InstanceLock(std::string_view identifier) {
     return;
   }
   // A first start on a fresh account may come before the config folder exists.
-  if (const auto failure = makeFolders(path.parent_path())) {
-    platform::reportError(lockFailure(path) + ": " + *failure);
+  if (const auto made = makeFolders(path.parent_path()); made.failed()) {
+    platform::reportError(lockFailure(path) + ": " + describeTextFileFailure(made));
     return;
   }
   // Never through a link: the lock is ours alone, whatever lies in the folder.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/files/TextFileFailure.h"
 #include "platform/linux/folders/UserFolders.h"
 #include "platform/linux/session/BundleInfo.h"
 #include "platform/services/ErrorReport.h"
@@ -69,10 +70,10 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
   // never replaced blind, and neither is one that is not ours. Only our own keys
   // are brought up to date; an unchanged entry is left alone (no needless write,
   // no new inode).
-  const auto error = updateTextFile(
+  const TextFileResult result = updateTextFile(
       entryPath,
       [&](const TextFileContent& current) -> std::optional<std::string> {
-        if (current.state == TextFileContent::State::missing) return entry->text();
+        if (current.error == -ENOENT) return entry->text();
         foreign = !runsTheLoginItem(current.text, entry->executable);
         if (foreign) return std::nullopt;
         std::string text = entry->updated(current.text);
@@ -84,9 +85,9 @@ bool XdgLoginItems::enable(const std::filesystem::path& entryPath, const std::st
     platform::reportError("autostart: " + entryPath.string() +
                           " is not Velmora's entry (it does not run Velmora's launcher), so it is left as it is" +
                           " and Velmora does not start at login");
-  else if (error)
-    platform::reportError("autostart: " + *error + "; Velmora does not start at login");
-  return !error && !foreign;
+  else if (result.failed())
+    platform::reportError("autostart: " + describeTextFileFailure(result) + "; Velmora does not start at login");
+  return !result.failed() && !foreign;
 }
 
 std::optional<DesktopEntry> XdgLoginItems::entryForLoginItem(const std::string& bundleIdentifier) const {

@@ -1,8 +1,10 @@
 #include "platform/linux/settings/KeyFileUserDefaults.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/linux/files/TextFile.h"
+#include "platform/linux/files/TextFileFailure.h"
 #include "platform/linux/settings/KeyFile.h"
 #include "platform/services/ErrorReport.h"
 
@@ -19,9 +21,11 @@ KeyFileUserDefaults::KeyFileUserDefaults(std::optional<std::filesystem::path> pa
     return;
   }
   const TextFileContent content = readTextFile(*path_);
-  if (content.state == TextFileContent::State::unreadable)
-    report(content.error, "using the default choices and leaving the file as it is");
-  if (content.state == TextFileContent::State::read) values_ = KeyFile::parse(content.text).booleans();
+  if (content.error == 0)
+    values_ = KeyFile::parse(content.text).booleans();
+  else if (content.error != -ENOENT)
+    report(describeTextFileFailure({content.error, TextFileStep::read, *path_, {}, {}}),
+           "using the default choices and leaving the file as it is");
 }
 
 bool KeyFileUserDefaults::hasObject(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -56,17 +60,17 @@ void KeyFileUserDefaults::writeInTurns(std::function<void()> scheduleFlush) {
 void KeyFileUserDefaults::flush() {
   if (unwritten_.empty()) return;
   const auto changes = std::exchange(unwritten_, {});
-  const auto error = updateTextFile(
+  const TextFileResult result = updateTextFile(
       *path_,
       [&](const TextFileContent& current) -> std::optional<std::string> {
         KeyFile file = KeyFile::parse(current.text);
         for (const auto& [key, value] : changes) file.setBoolean(key, value);
         std::string text = file.text();
-        if (current.state == TextFileContent::State::read && text == current.text) return std::nullopt;
+        if (current.error == 0 && text == current.text) return std::nullopt;
         return text;
       },
       newFileMode);
-  if (error) report(*error, "the change is kept for this run only");
+  if (result.failed()) report(describeTextFileFailure(result), "the change is kept for this run only");
 }
 
 void KeyFileUserDefaults::report(const std::string& problem, std::string_view consequence) {

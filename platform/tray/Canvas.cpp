@@ -14,6 +14,13 @@ inline void blendPixel(std::uint8_t* pixel, unsigned ink, platform::Rgb color) {
     pixel[0] = static_cast<std::uint8_t>(ink), pixel[1] = color.red, pixel[2] = color.green, pixel[3] = color.blue;
     return;
   }
+  if (under == 255) {  // over an opaque pixel: it stays opaque
+    const auto over = [&](unsigned inkChannel, unsigned underChannel) {
+      return static_cast<std::uint8_t>((inkChannel * ink + underChannel * (255 - ink) + 127) / 255);
+    };
+    pixel[1] = over(color.red, pixel[1]), pixel[2] = over(color.green, pixel[2]), pixel[3] = over(color.blue, pixel[3]);
+    return;
+  }
   // What shows through the ink, weighted by the pixel's own alpha (0 to 255^2).
   const unsigned through = under * (255 - ink);
   const unsigned alpha = ink * 255 + through;  // the result's alpha, times 255

@@ -28,6 +28,8 @@ constexpr std::string_view panelsReadingAll[] = {"waybar"};
 constexpr std::string_view panelsDrawingLargest[] = {"waybar"};
 // The longest process name the kernel keeps; longer ones are cut.
 constexpr std::size_t processNameLength = 15;
+// Panels dark whatever the desktop's preference says (GNOME Shell's top bar).
+constexpr std::string_view darkPanels[] = {"gnome-shell"};
 // More hosts than any desktop runs at once. Past this many the owners are not
 // asked about: some would stay unknown, and an unknown panel counts as square.
 constexpr std::size_t maxHostsAsked = 8;
@@ -115,7 +117,8 @@ HostReading HostShapeProbe::readingFor(const std::vector<std::string>& programs)
       .readsAllOnAnySignal = all(
           programs, [](const std::string& program) { return among(program, panelsReadingAll) || isXfceTray(program); }),
       .drawsLargestPixmap =
-          all(programs, [](const std::string& program) { return among(program, panelsDrawingLargest); })};
+          all(programs, [](const std::string& program) { return among(program, panelsDrawingLargest); }),
+      .alwaysDark = all(programs, [](const std::string& program) { return among(program, darkPanels); })};
 }
 
 int HostShapeProbe::ownerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) noexcept {

@@ -24,6 +24,8 @@ struct HostReading {
   bool readsAllOnAnySignal = false;
   // The panel draws only the largest pixmap of IconPixmap, scaled to its size.
   bool drawsLargestPixmap = false;
+  // The panel is dark whatever the desktop's preference says.
+  bool alwaysDark = false;
   bool operator==(const HostReading&) const = default;
 };
 

@@ -21,11 +21,21 @@ constexpr int iconSizes[] = {22, 44};
 constexpr double maxLength = 1024;
 // How far glyphs may be narrowed to fit their box before they are made smaller.
 constexpr double narrowestGlyphs = 0.8;
-// How strongly an empty gauge slot shows: the label colour's share in a blend
-// with the bar the item usually sits on.
-constexpr double gaugeTrackShare = 0.3;
+// The bars each look is made for: every ink of the look reads on its own bar
+// (figures at 4.5:1, see platform::srgb), so each gauge bar stands on a plate
+// of that colour, and each glyph in a halo of the look's extreme (black or
+// white), which keeps a little more room for a glyph's blended edges: both
+// read on a panel of any colour.
 constexpr platform::Rgb darkBar{32, 32, 32};
 constexpr platform::Rgb lightBar{240, 240, 240};
+constexpr platform::Rgb black{0, 0, 0};
+constexpr platform::Rgb white{255, 255, 255};
+// The largest picture's columns: the room between them, and the rows of the
+// titles and of the figures, as shares of the height (the rows overlap where
+// the titles' ink ends above the figures').
+constexpr double stackedColumnGap = 0.2;
+constexpr double stackedTitleRows = 0.34;
+constexpr double stackedFigureTop = 0.32;
 // Samples a pixel each way when a glyph is drawn at another size than its mask.
 constexpr int samples = 4;
 
@@ -107,23 +117,155 @@ struct GlyphRun {
   }
 };
 
+// In a grid of `rows` rows of `width` values, each value becomes the most of
+// the `window` values from it on, rightwards (`down` false) or downwards
+// (values past the grid count as none): in a step for each doubling of the
+// window rather than one for each value in it.
+void windowMost(unsigned char* grid, std::size_t width, std::size_t rows, bool down, std::size_t window) {
+  for (std::size_t span = 1; span < window;) {
+    // Windows of `span` values become windows of `span + step`.
+    const std::size_t step = std::min(span, window - span);
+    if (down) {
+      for (std::size_t y = 0; y + step < rows; ++y) {
+        unsigned char* row = grid + y * width;
+        const unsigned char* below = row + step * width;
+        for (std::size_t x = 0; x < width; ++x) row[x] = std::max(row[x], below[x]);
+      }
+    } else {
+      for (std::size_t y = 0; y < rows; ++y) {
+        unsigned char* row = grid + y * width;
+        for (std::size_t x = 0; x + step < width; ++x) row[x] = std::max(row[x], row[x + step]);
+      }
+    }
+    span += step;
+  }
+}
+
+// The halo of a coverage mask of `width` x `height`: the mask grown by
+// `radius` all round, each value the most any value within `radius` (a
+// square's) holds, doubled, so that it is solid wherever an edge is half
+// covered or more. It is `radius` wider than the mask at each side.
+std::vector<unsigned char> haloOf(const unsigned char* mask, int width, int height, int radius) {
+  const auto margin = static_cast<std::size_t>(radius);
+  const std::size_t columns = static_cast<std::size_t>(width) + 4 * margin;
+  const std::size_t rows = static_cast<std::size_t>(height) + 4 * margin;
+  // The mask with twice `radius` empty pixels all round: the window from
+  // each pixel of the grid then covers the mask's pixels within `radius` of
+  // the halo's pixel there, and stays inside.
+  std::vector<unsigned char> grid(columns * rows);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(mask + static_cast<std::ptrdiff_t>(y) * width, width,
+                grid.begin() + static_cast<std::ptrdiff_t>((y + 2 * margin) * columns + 2 * margin));
+  windowMost(grid.data(), columns, rows, false, 2 * margin + 1);
+  windowMost(grid.data(), columns, rows, true, 2 * margin + 1);
+  const std::size_t haloColumns = static_cast<std::size_t>(width) + 2 * margin;
+  std::vector<unsigned char> halo(haloColumns * (static_cast<std::size_t>(height) + 2 * margin));
+  for (std::size_t y = 0; y < halo.size() / haloColumns; ++y)
+    for (std::size_t x = 0; x < haloColumns; ++x)
+      halo[y * haloColumns + x] = static_cast<unsigned char>(std::min(2u * grid[y * columns + x], 255u));
+  return halo;
+}
+
+// The coverage of a run's glyphs over an area of the canvas, gathered before
+// any colour is laid: so a halo can be grown from it, and each pixel takes
+// the run's ink once.
+class Coverage {
+ public:
+  explicit Coverage(PixelRect area)
+      : area_(area),
+        width_(std::max(area.right - area.left, 0)),
+        values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(area.bottom - area.top, 0))),
+        inked_{area.left, area.top, area.left, area.top} {}
+
+  const PixelRect& area() const { return area_; }
+
+  // Lays `coverage` over the pixel (x, y) of the canvas, as ink over ink.
+  void add(int x, int y, unsigned coverage) {
+    if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom || coverage == 0) return;
+    lay(at(x - area_.left, y - area_.top), coverage);
+    include({x, y, x + 1, y + 1});
+  }
+  // Lays a mask of `width` x `height` values whose top left is at (x, y).
+  void add(const unsigned char* mask, int width, int height, int x, int y) {
+    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
+    for (int row = inside.top; row < inside.bottom; ++row) {
+      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
+      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
+      for (int column = inside.left; column < inside.right; ++column) lay(*to++, *from++);
+    }
+    include(inside);
+  }
+
+  // Lays a mask over the pixels as the most of both, for halos, which are
+  // laid once however many glyphs' halos overlap.
+  void addMost(const unsigned char* mask, int width, int height, int x, int y) {
+    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
+    for (int row = inside.top; row < inside.bottom; ++row) {
+      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
+      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
+      for (int column = inside.left; column < inside.right; ++column, ++to, ++from) *to = std::max(*to, *from);
+    }
+    include(inside);
+  }
+
+  // The halo of this coverage (see haloOf), worked out over its inked part.
+  Coverage grown(int radius) const {
+    Coverage halo(area_);
+    if (inked_.left == inked_.right) return halo;
+    const int width = inked_.right - inked_.left, height = inked_.bottom - inked_.top;
+    std::vector<unsigned char> inked(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+      std::copy_n(&values_[index(inked_.left - area_.left, inked_.top - area_.top + y)], width,
+                  inked.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    const std::vector<unsigned char> grownMask = haloOf(inked.data(), width, height, radius);
+    halo.addMost(grownMask.data(), width + 2 * radius, height + 2 * radius, inked_.left - radius, inked_.top - radius);
+    return halo;
+  }
+
+  void blendOnto(Canvas& canvas, platform::Rgb color) const {
+    const int rows = width_ == 0 ? 0 : static_cast<int>(values_.size()) / width_;
+    canvas.blendMask(values_.data(), width_, rows, area_.left, area_.top, color, inked_);
+  }
+
+ private:
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  }
+  unsigned char& at(int x, int y) { return values_[index(x, y)]; }
+  static void lay(unsigned char& value, unsigned coverage) {
+    if (coverage) value = static_cast<unsigned char>(value + (coverage * (255u - value) + 127) / 255);
+  }
+  void include(const PixelRect& rect) {
+    inked_ = inked_.left == inked_.right
+                 ? rect
+                 : PixelRect{std::min(inked_.left, rect.left), std::min(inked_.top, rect.top),
+                             std::max(inked_.right, rect.right), std::max(inked_.bottom, rect.bottom)};
+  }
+
+  PixelRect area_;
+  int width_;
+  std::vector<unsigned char> values_;
+  // The part of the area that holds any coverage.
+  PixelRect inked_;
+};
+
 // Lays one glyph's mask with its pen on pixel (x, y), resampled when the run
 // is scaled.
-void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int x, int y, platform::Rgb color,
-               const PixelRect& clip) {
+void drawGlyph(Coverage& coverage, const GlyphMask& glyph, const GlyphRun& run, int x, int y) {
   const auto coverageAt = [&](int column, int row) {
     return glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width) + column];
   };
   if (run.scaleX == 1 && run.scaleY == 1) {
-    canvas.blendMask(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top, color, clip);
+    coverage.add(glyph.coverage, glyph.width, glyph.height, x + glyph.left, y + glyph.top);
     return;
   }
   const PixelRect area =
       PixelRect{x + whole(std::floor(glyph.left * run.scaleX)), y + whole(std::floor(glyph.top * run.scaleY)),
                 x + whole(std::ceil((glyph.left + glyph.width) * run.scaleX)),
                 y + whole(std::ceil((glyph.top + glyph.height) * run.scaleY))}
-          .intersected(clip)
-          .intersected(canvas.bounds());
+          .intersected(coverage.area());
   for (int py = area.top; py < area.bottom; ++py)
     for (int px = area.left; px < area.right; ++px) {
       unsigned sum = 0;
@@ -134,9 +276,36 @@ void drawGlyph(Canvas& canvas, const GlyphMask& glyph, const GlyphRun& run, int 
           if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height)
             sum += coverageAt(static_cast<int>(column), static_cast<int>(row));
         }
-      canvas.blend(px, py, static_cast<std::uint8_t>((sum + samples * samples / 2) / (samples * samples)), color, clip);
+      coverage.add(px, py, (sum + samples * samples / 2) / (samples * samples));
     }
 }
+
+// `text` in `face`, laid out at its own size, or narrowed and then shrunk to
+// fit `width`.
+GlyphRun layOutRun(const std::string& text, TextFace face, double width) {
+  GlyphRun run;
+  double scale = 1;
+  const GlyphFace* drawn = nearestFace(face, scale);
+  if (!drawn) return run;
+  for (char character : text)
+    if (const GlyphMask* glyph = glyphFor(*drawn, character)) run.glyphs.push_back(glyph);
+  run.scaleX = run.scaleY = scale;
+  run.layOut();
+  // A text wider than its box fits rather than spilling into the next widget:
+  // narrower glyphs first, which keep their height, then smaller ones.
+  if (run.advance > width) {
+    const double fit = width / run.advance;
+    const double narrow = std::max(fit, narrowestGlyphs);
+    run.scaleX = scale * fit;
+    run.scaleY = scale * fit / narrow;
+    run.layOut();
+  }
+  return run;
+}
+
+// The halo's width at a picture's height: a pixel at the bar's own height,
+// and about one again where a panel scales the picture down to its icons.
+int haloRadius(int height) { return std::max(1, static_cast<int>(std::lround(height / 16.0))); }
 
 std::optional<Pixmap> loadIcon(const platform::Image& image, int size) {
   // Each size as the protocol carries it, so that it is sent as it is read.
@@ -169,10 +338,14 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
         images.push_back(std::move(canvas).take());
         continue;
       }
+      if (height == largestHeight) {
+        images.push_back(drawStacked(figures, height));
+        continue;
+      }
       const double scale = contentScale(height);
       Canvas canvas(static_cast<int>(std::lround(length * scale)), height);
       if (height >= twoRowHeight)
-        drawContent(canvas, *button, scale, {}, canvas.bounds());
+        drawContent(canvas, *button, scale, {}, canvas.bounds(), haloRadius(height));
       else
         drawFigures(canvas, figures, figures.empty() ? 0 : length / static_cast<double>(figures.size()), height);
       images.push_back(std::move(canvas).take());
@@ -185,7 +358,7 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
 }
 
 void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double scale, platform::Point origin,
-                                     const PixelRect& clip) const {
+                                     const PixelRect& clip, int halo) const {
   for (const auto& subview : view.subviews()) {
     if (subview->isHidden()) continue;
     const platform::Rect frame = subview->frame();
@@ -194,69 +367,107 @@ void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double sc
     const PixelRect inside =
         clip.intersected({pixel(box.x), pixel(box.y), pixel(box.x + box.width), pixel(box.y + box.height)});
     if (const auto* field = dynamic_cast<const TextField*>(subview.get()))
-      drawGlyphRun(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale),
-                   field->textColor(), box, field->alignment(), inside);
-    drawContent(canvas, *subview, scale, at, inside);
+      drawText(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale), field->textColor(),
+               box, field->alignment(), inside, halo);
+    drawContent(canvas, *subview, scale, at, inside, halo);
   }
 }
 
 void StatusItemRenderer::drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures,
                                      double columnWidth, int height) const {
   for (std::size_t i = 0; i < figures.size(); ++i)
-    drawGlyphRun(canvas, figures[i].text, singleRowFace(height), figures[i].color,
-                 {static_cast<double>(i) * columnWidth, 0, columnWidth, static_cast<double>(height)},
-                 TextAlignment::Center, canvas.bounds());
+    drawText(canvas, figures[i].text, singleRowFace(height), figures[i].color,
+             {static_cast<double>(i) * columnWidth, 0, columnWidth, static_cast<double>(height)}, TextAlignment::Center,
+             canvas.bounds(), haloRadius(height));
+}
+
+Pixmap StatusItemRenderer::drawStacked(const std::vector<platform::StatusFigure>& figures, int height) const {
+  const TextFace titleFace = stackedTitleFace(height), figureFace = singleRowFace(height);
+  const double unbounded = std::numeric_limits<double>::infinity();
+  // Equal columns, each as wide as the widest title or figure any of them
+  // takes, so that the picture keeps its size whatever the figures read.
+  double widest = 0;
+  for (const platform::StatusFigure& figure : figures) {
+    widest = std::max(widest, layOutRun(figure.title, titleFace, unbounded).advance);
+    for (const std::string* text : {&figure.text, &figure.widest})
+      widest = std::max(widest, layOutRun(*text, figureFace, unbounded).advance);
+  }
+  const int gap = whole(std::lround(height * stackedColumnGap));
+  const int column = whole(std::ceil(widest)) + gap;
+  Canvas canvas(whole(static_cast<double>(column) * static_cast<double>(figures.size())), height);
+  const int halo = haloRadius(height);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const int at = whole(static_cast<double>(column) * static_cast<double>(i));
+    const PixelRect clip{at, 0, at + column, height};
+    const double left = at + gap / 2.0, inner = column - gap;
+    drawText(canvas, figures[i].title, titleFace, platform::Color::Label, {left, 0, inner, height * stackedTitleRows},
+             TextAlignment::Left, clip, halo);
+    drawText(canvas, figures[i].text, figureFace, figures[i].color,
+             {left, height * stackedFigureTop, inner, height * (1 - stackedFigureTop)}, TextAlignment::Right, clip,
+             halo);
+  }
+  return std::move(canvas).take();
 }
 
 void StatusItemRenderer::drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const {
   if (figures.empty()) return;
-  // Whole pixels throughout, so that bars and gaps stay crisp at every size.
+  // Whole pixels throughout, so that bars and gaps stay crisp at every size;
+  // lines a pixel wide at the bar's height and as many more as the square is
+  // that height over, so that a panel halving the 44 pixel square gets the
+  // 22 pixel one.
   const int count = static_cast<int>(figures.size());
-  const int margin = std::max(1, static_cast<int>(std::lround(size * 2.0 / barHeight)));
-  const int gap = margin;
-  const int widest = static_cast<int>(std::lround(size * 6.0 / barHeight));
-  const int barWidth = std::clamp((size - 2 * margin - (count - 1) * gap) / count, 1, widest);
+  const int unit = std::max(1, size / barHeight);
+  const int margin = unit;
+  // Wide enough for a plate's edge on each side of a hollow outline.
+  const int narrowest = 5 * unit;
+  const int widest = std::max(narrowest, static_cast<int>(std::lround(size * 6.0 / barHeight)));
+  int gap = margin;
+  int barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
+  if (barWidth < narrowest) {
+    // Too small a square for gaps: neighbouring bars share their plates' edges.
+    gap = -unit;
+    barWidth = std::min((size - 2 * margin - (count - 1) * gap) / count, widest);
+  }
   const int left = (size - count * barWidth - (count - 1) * gap) / 2;
-  const int slot = size - 2 * margin;
   // Opaque: some hosts take the protocol's straight alpha for premultiplied
-  // colour, which would brighten a translucent track into the fill's colour.
+  // colour, which would brighten a translucent part into another colour.
+  // Each bar is a plate of the look's own bar colour, so that its parts read
+  // on any panel: the fill, rising from the bottom, and the empty part above
+  // it, hollow, an outline in the label colour one line clear of the fill
+  // (no solid track could stand apart from every fill and every panel).
   const platform::Rgb label = platform::srgb(platform::Color::Label, appearance_);
-  const platform::Rgb bar = appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
-  const auto mix = [](std::uint8_t ink, std::uint8_t under) {
-    return static_cast<std::uint8_t>(std::lround(gaugeTrackShare * ink + (1 - gaugeTrackShare) * under));
-  };
-  const platform::Rgb track{mix(label.red, bar.red), mix(label.green, bar.green), mix(label.blue, bar.blue)};
   for (int i = 0; i < count; ++i) {
+    // The plate's edge rows lie in the margins, so the slot inside keeps its rows.
     const int x = left + i * (barWidth + gap);
-    canvas.fill({x, margin, x + barWidth, margin + slot}, track);
+    const PixelRect plate{x, margin - unit, x + barWidth, size - margin + unit};
+    canvas.fill(plate, plateColor());
+    const PixelRect inside{plate.left + unit, plate.top + unit, plate.right - unit, plate.bottom - unit};
+    const int lines = (inside.bottom - inside.top) / unit;
     const int percent = gaugePercent(figures[i].fraction);
-    // Any load at all shows at least one row of the bar.
-    const int filled = percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(slot * percent / 100.0)));
-    canvas.fill({x, margin + slot - filled, x + barWidth, margin + slot},
+    // Any load at all shows at least one line of the bar.
+    const int filled = unit * (percent == 0 ? 0 : std::max(1, static_cast<int>(std::lround(lines * percent / 100.0))));
+    canvas.fill({inside.left, inside.bottom - filled, inside.right, inside.bottom},
                 platform::srgb(figures[i].color, appearance_));
+    const int emptyBottom = inside.bottom - filled - (filled > 0 ? unit : 0);
+    if (emptyBottom <= inside.top) continue;
+    canvas.fill({inside.left, inside.top, inside.right, inside.top + unit}, label);
+    canvas.fill({inside.left, inside.top, inside.left + unit, emptyBottom}, label);
+    canvas.fill({inside.right - unit, inside.top, inside.right, emptyBottom}, label);
+    if (filled == 0) canvas.fill({inside.left, emptyBottom - unit, inside.right, emptyBottom}, label);
   }
 }
 
 void StatusItemRenderer::drawGlyphRun(Canvas& canvas, const std::string& text, TextFace face, platform::Color color,
                                       Box box, TextAlignment alignment, const PixelRect& clip) const {
+  drawText(canvas, text, face, color, box, alignment, clip, 0);
+}
+
+void StatusItemRenderer::drawText(Canvas& canvas, const std::string& text, TextFace face, platform::Color color,
+                                  Box box, TextAlignment alignment, const PixelRect& clip, int halo) const {
   if (text.empty() || box.width <= 0 || box.height <= 0 || face.pixels <= 0) return;
-  double scale = 1;
-  const GlyphFace* drawn = nearestFace(face, scale);
-  if (!drawn) return;
-  GlyphRun run;
-  for (char character : text)
-    if (const GlyphMask* glyph = glyphFor(*drawn, character)) run.glyphs.push_back(glyph);
-  run.scaleX = run.scaleY = scale;
-  run.layOut();
-  // A text wider than its box fits rather than spilling into the next widget:
-  // narrower glyphs first, which keep their height, then smaller ones.
-  if (run.advance > box.width) {
-    const double fit = box.width / run.advance;
-    const double narrow = std::max(fit, narrowestGlyphs);
-    run.scaleX = scale * fit;
-    run.scaleY = scale * fit / narrow;
-    run.layOut();
-  }
+  // The halo is the text's too: it fits in the box with it.
+  const GlyphRun run = layOutRun(text, face, std::max(box.width - 2.0 * halo, 1.0));
+  if (run.glyphs.empty()) return;
   double x = box.x;
   switch (alignment) {
     case TextAlignment::Left: break;
@@ -265,9 +476,43 @@ void StatusItemRenderer::drawGlyphRun(Canvas& canvas, const std::string& text, T
   }
   // Centre the ink, so titles and figures sit in the middle of their rows.
   const double baseline = box.y + (box.height - run.inkHeight) / 2 - run.inkTop;
-  const platform::Rgb rgb = platform::srgb(color, appearance_);
+  // Only the box and its halo's room are worked through.
+  const PixelRect room{whole(std::floor(box.x)) - halo, whole(std::floor(box.y)) - halo,
+                       whole(std::ceil(box.x + box.width)) + halo, whole(std::ceil(box.y + box.height)) + halo};
+  Coverage coverage(clip.intersected(canvas.bounds()).intersected(room));
   for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-    drawGlyph(canvas, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline), rgb, clip);
+    drawGlyph(coverage, *run.glyphs[i], run, pixel(x + run.pens[i]), pixel(baseline));
+  if (halo > 0) {
+    // Glyphs at their own size have their halos drawn once and kept; a
+    // resampled run has its own.
+    if (run.scaleX == 1 && run.scaleY == 1) {
+      Coverage halos(coverage.area());
+      for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const GlyphMask& glyph = *run.glyphs[i];
+        const std::vector<unsigned char>& grown = haloOfGlyph(glyph, halo);
+        halos.addMost(grown.data(), glyph.width + 2 * halo, glyph.height + 2 * halo,
+                      pixel(x + run.pens[i]) + glyph.left - halo, pixel(baseline) + glyph.top - halo);
+      }
+      halos.blendOnto(canvas, haloColor());
+    } else {
+      coverage.grown(halo).blendOnto(canvas, haloColor());
+    }
+  }
+  coverage.blendOnto(canvas, platform::srgb(color, appearance_));
+}
+
+const std::vector<unsigned char>& StatusItemRenderer::haloOfGlyph(const GlyphMask& glyph, int radius) const {
+  auto [kept, added] = halos_.try_emplace({&glyph, radius});
+  if (added) kept->second = haloOf(glyph.coverage, glyph.width, glyph.height, radius);
+  return kept->second;
+}
+
+platform::Rgb StatusItemRenderer::haloColor() const {
+  return appearance_ == platform::Appearance::Dark ? black : white;
+}
+
+platform::Rgb StatusItemRenderer::plateColor() const {
+  return appearance_ == platform::Appearance::Dark ? darkBar : lightBar;
 }
 
 std::vector<Pixmap> StatusItemRenderer::drawImage(const platform::Image& image) {

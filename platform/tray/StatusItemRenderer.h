@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/tray/Canvas.h"
@@ -19,10 +21,15 @@ enum class HostShape { Wide, Square };
 // Draws a status item the way a panel shows it, once for each size panels
 // use, so that a panel finds its own size and never rescales:
 // - wide: the button's content view 22 pixels tall at one pixel per point, and
-//   at 24, 32 and 44 pixels scaled to match; at 16 pixels, too small for two
-//   rows, the shown figures' texts alone, side by side in equal columns;
+//   at 24 and 32 pixels scaled to match; at 16 pixels, too small for two
+//   rows, the shown figures' texts alone, side by side in equal columns; at
+//   44, the largest, which waybar scales to its icon size, each figure as
+//   large as at 16 (scaled) with its title small above its left edge;
 // - square: a gauge, one bar a shown figure rising with its share, in the
 //   figure's colour, in 16 to 44 pixel squares.
+// Every glyph has a halo, and every bar a plate, of the other ink than the
+// look's (dark under light text), so that the item reads on a panel of any
+// colour.
 // An item that shows no content gives its button's image in 22 and 44 pixel
 // squares; an item with neither gives nothing.
 // Text is composed from glyphs drawn once into the bundle (GlyphMasks), so no
@@ -54,16 +61,28 @@ class StatusItemRenderer {
                     platform::TextAlignment alignment, const PixelRect& clip) const;
 
  private:
+  // drawGlyphRun's text with, when `halo` is a number of pixels, a halo
+  // grown around its glyphs by that many.
+  void drawText(Canvas& canvas, const std::string& text, TextFace face, platform::Color color, Box box,
+                platform::TextAlignment alignment, const PixelRect& clip, int halo) const;
+  // The halo of a glyph at its own size (see drawText), drawn once.
+  const std::vector<unsigned char>& haloOfGlyph(const GlyphMask& glyph, int radius) const;
+  platform::Rgb haloColor() const;
+  platform::Rgb plateColor() const;
   void drawContent(Canvas& canvas, const platform::View& view, double scale, platform::Point origin,
-                   const PixelRect& clip) const;
+                   const PixelRect& clip, int halo) const;
   void drawFigures(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, double columnWidth,
                    int height) const;
+  Pixmap drawStacked(const std::vector<platform::StatusFigure>& figures, int height) const;
   void drawGauge(Canvas& canvas, const std::vector<platform::StatusFigure>& figures, int size) const;
   static std::vector<Pixmap> drawImage(const platform::Image& image);
 
   platform::Appearance appearance_;
   HostShape shape_;
   bool tallestOnly_ = false;
+  // Glyphs' halos by glyph and radius: the same few glyphs are drawn at
+  // every change.
+  mutable std::map<std::pair<const GlyphMask*, int>, std::vector<unsigned char>> halos_;
 };
 
 }  // namespace velmora::tray

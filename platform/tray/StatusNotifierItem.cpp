@@ -85,8 +85,8 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
       refresh_(event, [this] { refresh(); }),
       // A new appearance or panel shape is drawn at once.
       appearance_(bus,
-                  [this](platform::Appearance appearance) {
-                    renderer_.setAppearance(appearance);
+                  [this](platform::Appearance) {
+                    renderer_.setAppearance(look());
                     refresh_.schedule();
                   }),
       shape_(bus, event,
@@ -94,6 +94,7 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
                renderer_.setShape(shape_.shape());
                // The tallest picture is the only one such a panel draws.
                renderer_.setTallestOnly(shape_.reading().drawsLargestPixmap);
+               renderer_.setAppearance(look());
                refresh_.schedule();
              }),
       renderer_(appearance_.appearance(), shape_.shape()),
@@ -118,6 +119,11 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
   slot_.reset(slot);
   exported_ = true;
   registration_.emplace(bus_, registeredName());
+}
+
+platform::Appearance StatusNotifierItem::look() const {
+  // A panel dark whatever the desktop prefers is dark.
+  return shape_.reading().alwaysDark ? platform::Appearance::Dark : appearance_.appearance();
 }
 
 std::string StatusNotifierItem::registeredName() {

@@ -54,6 +54,9 @@ class StatusNotifierItem {
 
   // Takes the item's bus name; the name the watcher is to know the item by.
   std::string registeredName();
+  // The look the item is drawn in: the desktop's preference, unless the
+  // panels are known to be dark whatever it says.
+  platform::Appearance look() const;
   void refresh();
   void emit(const char* signal);
   void emitLabel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <iterator>
 
 namespace velmora::tray {
 
@@ -15,6 +16,12 @@ constexpr int itemHeights[] = {16, 22, 24, 32, 44};
 constexpr int twoRowHeight = barHeight;
 // The figures' size when they are the only row, as a share of the height.
 constexpr double singleRowFontShare = 0.69;
+// waybar shows only the largest picture an item offers, scaled to its icon
+// size (16 pixels unless configured): so the wide item's largest picture is a
+// form of its own, each figure as large as the single row's, its title small
+// above its left edge, and both still read when scaled down that far.
+constexpr int largestHeight = itemHeights[std::size(itemHeights) - 1];
+constexpr double stackedTitleShare = 0.36;
 // Text drawn smaller than this many pixels is drawn bold: regular strokes at
 // that size are thinner than a pixel and never lay their colour down in full.
 constexpr double boldBelowPixels = 9;
@@ -42,7 +49,11 @@ inline TextFace textFace(double fontSize, bool bold, double scale) {
   return {pixels, bold || std::abs(pixels) < boldBelowPixels};
 }
 
-// The face of the figures standing alone at a height too small for two rows.
+// The face of the figures standing alone at a height too small for two rows,
+// and of the figures of the largest picture.
 inline TextFace singleRowFace(int height) { return textFace(height * singleRowFontShare, true, 1.0); }
+// The titles' face in the largest picture: bold, as they are scaled down to a
+// few pixels there.
+inline TextFace stackedTitleFace(int height) { return {height * stackedTitleShare, true}; }
 
 }  // namespace velmora::tray

@@ -44,10 +44,7 @@ class UntrustedPeers : public PanelSession {
   }
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return !pixmaps.empty() &&
-           showsColor(pixmaps.back(), 0, pixmaps.back().width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps.back(), 0, pixmaps.back().width, platform::srgb(Color::Label, other));
+    return !pixmaps.empty() && drawnForLook(pixmaps.back(), appearance);
   }
   // Runs a forging peer to its end; once it has, the bus has routed its signals.
   void forge(std::vector<std::string> commands) {

@@ -26,8 +26,8 @@ using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
 // waybar, the watcher's name here, draws the largest wide picture alone: it is offered that one.
-const Sizes threeWidgets{{168, 44}};
-const Sizes twoWidgets{{112, 44}};
+const Sizes threeWidgets{{306, 44}};
+const Sizes twoWidgets{{204, 44}};
 const Sizes squares{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The label pads each figure with figure spaces to its widest, "100%".
 const std::string padding = "(?:\u2007)*";
@@ -173,10 +173,7 @@ TEST_F(VelmoraTray, ALightDesktopGetsTheLightLookAndASwitchRedrawsAtOnce) {
   startVelmoraWithItsMenu();
   const auto drawnFor = [&](Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    return sizesOf(pixmaps) == threeWidgets &&
-           showsColor(pixmaps[0], 0, 168, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(pixmaps[0], 0, 168, platform::srgb(Color::Label, other));
+    return sizesOf(pixmaps) == threeWidgets && drawnForLook(pixmaps.back(), appearance);
   };
   EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(Appearance::Light); }));
   ASSERT_TRUE(host->setColorScheme(1));
@@ -252,7 +249,7 @@ TEST_F(VelmoraTray, ColorsColourEachFigureAndLeaveTheWidgetsAlone) {
       const int percent = std::stoi(figures[i + 1]);
       bool shown = false;
       for (Color color : colorsFor(percent))
-        shown = shown || showsColor(pixmaps[0], 56 * i, 56 * i + 56, platform::srgb(color, Appearance::Dark));
+        shown = shown || showsColor(pixmaps[0], 102 * i, 102 * i + 102, platform::srgb(color, Appearance::Dark));
       if (!shown) return false;
     }
     return true;
@@ -268,7 +265,7 @@ TEST_F(VelmoraTray, WithNoWidgetTheItemShowsTheIcon) {
   EXPECT_TRUE(host->pumpUntil([&] { return host->stringProperty(service, "XAyatanaLabel") == "Velmora"; }));
   EXPECT_EQ(host->stringProperty(service, "IconAccessibleDesc"), "Velmora: no figure shown");
   click("Disk");
-  EXPECT_TRUE(showsSizes({{56, 44}}));
+  EXPECT_TRUE(showsSizes({{102, 44}}));
 }
 
 TEST_F(VelmoraTray, TheLabelKeepsTheWidthOfItsGuideAndTheFiguresAreToldInWords) {

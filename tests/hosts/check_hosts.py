@@ -3,7 +3,7 @@
 22 px size and the menu opened by the panel's own click.
 
 Usage: check_hosts.py HOST APPEARANCE --velmora PATH [--portal PATH] [--keep DIR]
-                      [--pending figures]
+                      [--pending figures] [--scale N] [--icon-size N]
 HOST is waybar, swaybar, lxqt-panel, xfce4-panel or mate-panel; APPEARANCE dark, light
 or grey (a mid-grey panel, where the host's colour is a setting). A host that
 is not installed or does not start is skipped (exit 77), unless VELMORA_HOSTS_REQUIRED=1,
@@ -48,7 +48,10 @@ class HostTest(unittest.TestCase):
         icon = min(box.width, box.height)
         gauge_ok, gauge = (False, "a wide host shows digits") if d.host.wide else measure.readable_gauge(
             panel.crop(0, 0, icon, box.height), item.crop(0, 0, icon, box.height), figures)
-        print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n  gauge: {gauge}")
+        marks = measure.glyphs(panel, item)
+        titles = [g for g in marks if g not in measure.bottom_row(marks)]
+        print(f"\n{d.host.name} ({d.host.appearance}): item {box}, {d.label()!r}\n  digits: {digits}\n"
+              f"  above the figures: {titles}\n  gauge: {gauge}")
         if not (digits_ok or gauge_ok):
             d.keep("view", self.options.keep)
         self.check("figures", digits_ok or gauge_ok,
@@ -102,12 +105,15 @@ def main():
     parser.add_argument("--keep", help="folder for the screenshots of failed checks")
     parser.add_argument("--pending", action="append", default=[], choices=["figures"],
                         help="a check known to fail here for now")
+    parser.add_argument("--scale", type=int, help="the output's scale (sway hosts)")
+    parser.add_argument("--icon-size", type=int, help="the tray's icon size in points (waybar)")
     options, rest = parser.parse_known_args()
     # Ended from outside (a test timeout), the session still ends what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
         hosts.HOSTS[options.host].check_installed()
-        desktop = Desktop(options.host, options.appearance, options.velmora, options.portal)
+        host_options = {k: v for k, v in (("scale", options.scale), ("icon_size", options.icon_size)) if v}
+        desktop = Desktop(options.host, options.appearance, options.velmora, options.portal, **host_options)
     except hosts.HostUnavailable as missing:
         required = os.environ.get("VELMORA_HOSTS_REQUIRED") == "1"
         print(f"{options.host}: {missing}" + ("" if required else "\n(skipped; scripts/test installs every host)"))

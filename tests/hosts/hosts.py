@@ -78,7 +78,7 @@ class SwayHost(Host):
 
     bar_height = 30
     # The bar's colours, as its configuration sets them.
-    backgrounds = {"dark": "#202020", "light": "#f0f0f0"}
+    backgrounds = {"dark": "#202020", "light": "#f0f0f0", "grey": "#555555"}
 
     def __init__(self, session, appearance, scale=1):
         """`scale`: the output's scale, as on a HiDPI screen; screenshots and
@@ -146,10 +146,15 @@ class Waybar(SwayHost):
     menu_buttons = (LEFT, RIGHT)
     programs = ("sway", "waybar", "grim")
 
+    def __init__(self, session, appearance, scale=1, icon_size=ICON_SIZE):
+        """`icon_size`: the tray's `icon-size` in the bar's configuration, in points."""
+        super().__init__(session, appearance, scale)
+        self._icon_size = icon_size
+
     def bar_config(self):
         """The bar's configuration: the tray alone."""
         return {"layer": "top", "position": "top", "height": self.bar_height, "modules-right": ["tray"],
-                "tray": {"icon-size": ICON_SIZE, "spacing": 4}}
+                "tray": {"icon-size": self._icon_size, "spacing": 4}}
 
     def start(self):
         s = self.session

@@ -142,9 +142,31 @@ class Bar:
         return f"{self.filled}/{self.slot} px ({self.contrast:.1f}:1)"
 
 
+def _close(a, b, tolerance=40):
+    return max(abs(p - q) for p, q in zip(a, b)) <= tolerance
+
+
+def _plate_rim(item, start, end, top, bottom):
+    """Whether the bar in columns [start, end) and rows [top, bottom) stands
+    on a plate of its own, a rim one pixel wide of one colour around
+    something else: (whether it does, whether its top row is the rim too,
+    where the rim is too near the panel's colour to tell)."""
+    if end - start < 3 or bottom - top < 3:
+        return False, False
+    rim = item.rows[bottom - 1][start]
+    edge = [(start, y) for y in range(top, bottom)] + [(end - 1, y) for y in range(top, bottom)] + \
+        [(x, bottom - 1) for x in range(start, end)]
+    inside = item.rows[bottom - 2][(start + end) // 2]
+    if not all(_close(item.rows[y][x], rim) for x, y in edge) or _close(inside, rim):
+        return False, False
+    return True, all(_close(item.rows[top][x], rim) for x in range(start, end))
+
+
 def bars(panel, item):
     """Vertical bars: runs of columns that hold marks, each filled from the
-    bottom up with its strongest colour (an unfilled track may stand above)."""
+    bottom up with its strongest colour (an unfilled track may stand above).
+    A bar on a plate of its own (which shows where the plate's colour is not
+    the panel's) is read inside the plate's rim."""
     marked = [any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for y in range(item.height))
               for x in range(item.width)]
     found = []
@@ -160,6 +182,9 @@ def bars(panel, item):
         column = [(contrast(item.rows[y][middle], panel.rows[y][middle]), y) for y in range(item.height)]
         rows = [y for c, y in column if c >= 1.1]
         top, bottom = min(rows), max(rows) + 1
+        plate, rim_on_top = _plate_rim(item, start, x, top, bottom)
+        if plate:
+            top, bottom = top + rim_on_top, bottom - 1
         strongest = max(c for c, _ in column)
         fill = item.rows[bottom - 1][middle]
         filled = 0
@@ -168,7 +193,9 @@ def bars(panel, item):
             if max(abs(p - q) for p, q in zip(pixel, fill)) > 40:
                 break
             filled += 1
-        if contrast(fill, panel.rows[bottom - 1][middle]) < 1.1:
+        # No fill: the empty slot shows the panel, or on a plate the plate.
+        under = item.rows[bottom][middle] if plate else panel.rows[bottom - 1][middle]
+        if contrast(fill, under) < 1.1:
             filled = 0
         found.append(Bar(start, x, top, bottom, filled, strongest))
     return found

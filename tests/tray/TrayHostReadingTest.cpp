@@ -20,7 +20,7 @@ using Sizes = std::vector<std::pair<int, int>>;
 using Signals = std::vector<std::string>;
 
 const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
-const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}};
+const Sizes wideSizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {306, 44}};
 // The item's signals that make a panel read its properties again.
 const Signals itemSignals{"NewIcon", "XAyatanaNewLabel", "NewToolTip"};
 // More than the item's texts and numbers take in one read of every property.
@@ -143,7 +143,7 @@ TEST_P(TrayHostReading, AReadCarriesThePixmapsThePanelDrawsAndTheTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Panels, TrayHostReading,
     ::testing::Values(Panel{"panel-1-systray", true, squareSizes}, Panel{"panel-12-systra", true, squareSizes},
-                      Panel{"waybar", true, Sizes{{168, 44}}}, Panel{"lxqt-panel", false, squareSizes},
+                      Panel{"waybar", true, Sizes{{306, 44}}}, Panel{"lxqt-panel", false, squareSizes},
                       Panel{"swaybar", false, squareSizes}, Panel{"mate-panel", false, squareSizes},
                       Panel{"gnome-shell", false, squareSizes}, Panel{"some-new-panel", false, squareSizes}),
     panelName);
@@ -173,7 +173,7 @@ class TrayMixedHosts : public TrayFixture {};
 // it gets every signal and every pixmap.
 TEST_F(TrayMixedHosts, ASecondHostBesideWaybarGetsEverySignalAndEverySize) {
   makeTray();
-  ASSERT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == Sizes{{168, 44}}; }));
+  ASSERT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == Sizes{{306, 44}}; }));
   ASSERT_TRUE(host->ownName("org.kde.StatusNotifierHost-" + std::to_string(getpid()) + "-9"));
   ASSERT_TRUE(host->pumpUntil([&] { return sizesOf(host->iconPixmaps(service)) == squareSizes; }));
   settle();

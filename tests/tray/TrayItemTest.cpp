@@ -21,7 +21,7 @@ using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
 
 // waybar scales the largest of the wide pictures to its size: it is offered that one alone.
-const Sizes waybarSizes{{168, 44}};
+const Sizes waybarSizes{{306, 44}};
 const Sizes squareSizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
 // The model's figures as the label shows them, each padded to "100%".
 constexpr const char* threeFigures = "CPU \u200712% \u00b7 MEM \u200764% \u00b7 DISK \u200793%";
@@ -36,14 +36,10 @@ const std::regex toolTipBody(
 
 class TrayItem : public TrayFixture {
  protected:
-  // Whether the item's 22 pixel picture is drawn for a panel of that look.
+  // Whether the item's picture is drawn for a panel of that look.
   bool drawnFor(Appearance appearance) {
     const auto pixmaps = host->iconPixmaps(service);
-    if (pixmaps.empty()) return false;
-    const Appearance other = appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark;
-    const tray::Pixmap& largest = pixmaps.back();
-    return showsColor(largest, 0, largest.width, platform::srgb(Color::Label, appearance)) &&
-           !showsColor(largest, 0, largest.width, platform::srgb(Color::Label, other));
+    return !pixmaps.empty() && drawnForLook(pixmaps.back(), appearance);
   }
   void dropTray() {
     model.reset();
@@ -202,15 +198,15 @@ TEST_F(TrayItem, ClicksAndScrollsOnTheItemChangeNothing) {
 
 TEST_F(TrayItem, PixmapsFollowTheShownWidgets) {
   makeTray();
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{168, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{306, 44}}));
   click("Memory");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{112, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{204, 44}}));
   click("CPU");
   click("Disk");
   EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{44, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "Velmora");
   click("Disk");
-  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{56, 44}}));
+  EXPECT_EQ(sizesOf(host->iconPixmaps(service)), (Sizes{{102, 44}}));
   EXPECT_EQ(host->stringProperty(service, "XAyatanaLabel"), "DISK \u200793%");
 }
 
@@ -345,6 +341,26 @@ TEST_F(TrayItem, TheLookFollowsTheDesktopsPreferenceFromThePortal) {
     if (c.portal != noPortal) {
       ASSERT_TRUE(startPortal(*host, c.portal));
     }
+    makeTray();
+    EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(c.expected); }));
+    host->pump(std::chrono::milliseconds(100));  // a late answer would change it now
+    EXPECT_TRUE(drawnFor(c.expected));
+    dropTray();
+  }
+}
+
+// GNOME Shell's top bar is dark whatever the desktop prefers; other panels
+// follow the preference.
+TEST_F(TrayItem, APanelDarkWhateverThePreferenceGetsTheDarkLook) {
+  struct Case {
+    const char* panel;
+    Appearance expected;
+  };
+  const Case cases[] = {{"gnome-shell", Appearance::Dark}, {"lxqt-panel", Appearance::Light}};
+  ASSERT_TRUE(startPortal(*host, {"--color-scheme", "2"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    startWatcher(c.panel);
     makeTray();
     EXPECT_TRUE(host->pumpUntil([&] { return drawnFor(c.expected); }));
     host->pump(std::chrono::milliseconds(100));  // a late answer would change it now

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/tray/Canvas.h"
@@ -27,10 +28,6 @@ using tray::StatusItemRenderer;
 using platform::Appearance;
 using platform::Color;
 using Sizes = std::vector<std::pair<int, int>>;
-
-// The panels the look is measured on.
-constexpr platform::Rgb darkPanel{0x20, 0x20, 0x20};
-constexpr platform::Rgb lightPanel{0xf0, 0xf0, 0xf0};
 
 // Rows of a column range that hold ink of at least half coverage.
 int inkRows(const Pixmap& pixmap, int fromX, int toX) {
@@ -264,20 +261,21 @@ TEST_F(TrayDrawing, TitlesAndFiguresAreDrawnInTheirRowsAndColumns) {
 TEST_F(TrayDrawing, LabelColourFollowsThePanelAndFiguresTheScale) {
   for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
     const auto plain = StatusItemRenderer(appearance).render(*model.item);
-    const Pixmap wide = plain[1];
-    EXPECT_TRUE(showsColor(wide, 0, 84, platform::srgb(Color::Label, appearance)));
-    EXPECT_FALSE(showsColor(
-        wide, 0, 84,
-        platform::srgb(Color::Label, appearance == Appearance::Dark ? Appearance::Light : Appearance::Dark)));
+    // The look's label colour inside a halo of the other ink, in every size.
+    for (const Pixmap& wide : plain) {
+      SCOPED_TRACE(wide.height);
+      EXPECT_TRUE(drawnForLook(wide, appearance));
+    }
     keep(plain, appearance == Appearance::Dark ? "plain-dark" : "plain-light");
   }
   colorsOn();
   const auto colored = StatusItemRenderer(Appearance::Dark).render(*model.item);
   keep(colored, "colored-dark");
   const Pixmap wide = colored[4];
-  ASSERT_EQ(wide.width, 168);
+  ASSERT_EQ(wide.width, 306);
   for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(showsColor(wide, 56 * i, 56 * i + 56, platform::srgb(model.widgets[i].usageColor, Appearance::Dark)));
+    EXPECT_TRUE(
+        showsColor(wide, 102 * i, 102 * i + 102, platform::srgb(model.widgets[i].usageColor, Appearance::Dark)));
 }
 
 TEST_F(TrayDrawing, HiddenWidgetsTakeNoRoomInEitherShape) {
@@ -315,7 +313,8 @@ TEST_F(TrayDrawing, AFigureOfAnySizeStaysInItsColumn) {
     SCOPED_TRACE(size);
     model.widgets[1].value->setFontSize(size);
     for (const Pixmap& pixmap : StatusItemRenderer(Appearance::Dark).render(*model.item)) {
-      if (pixmap.height < StatusItemRenderer::barHeight) continue;  // the figures' own size there
+      // The figures' own sizes there.
+      if (pixmap.height < StatusItemRenderer::barHeight || pixmap.height == tray::largestHeight) continue;
       // The middle column, 28 points of 84, with the pixels its edges fall in.
       const double scale = pixmap.height / 22.0;
       const int left = static_cast<int>(std::floor(28 * scale)), right = static_cast<int>(std::ceil(56 * scale));
@@ -351,11 +350,12 @@ TEST_F(TrayDrawing, EachShapeComesInEverySizePanelsUse) {
     return sizesOf(StatusItemRenderer(Appearance::Dark, shape).render(*model.item));
   };
   // Two rows keep 28 points a widget at 22 pixels and scale with the height;
-  // the single row at 16 keeps the columns' width for its figures.
-  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {168, 44}}));
+  // the single row at 16 keeps the columns' width for its figures; at 44 each
+  // column is as wide as "100%" drawn as large as there, with room between.
+  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{84, 16}, {84, 22}, {92, 24}, {122, 32}, {306, 44}}));
   EXPECT_EQ(sizes(HostShape::Square), (Sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}}));
   model.menu->items()[1]->perform();
-  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {112, 44}}));
+  EXPECT_EQ(sizes(HostShape::Wide), (Sizes{{56, 16}, {56, 22}, {61, 24}, {81, 32}, {204, 44}}));
   EXPECT_EQ(sizes(HostShape::Square), (Sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}}));
   model.menu->items()[0]->perform();
   model.menu->items()[2]->perform();
@@ -385,23 +385,42 @@ TEST_F(TrayDrawing, TooShortForTwoRowsTheFiguresStandAloneAndLarge) {
   }
 }
 
-// A bar of the gauge: the rows its slot spans and the rows filled in `rgb`.
+// A bar of the gauge: the rows of its slot, inside the rim of the plate it
+// stands on, and the rows filled in `rgb` from the bottom of the slot up: in
+// each column that shows `rgb` there, the fewest (an outline's side above the
+// fill may be of the same colour, its middle never).
 struct BarReading {
   int slot = 0;
   int filled = 0;
 };
 
 BarReading readBar(const Pixmap& pixmap, int fromX, int toX, platform::Rgb rgb) {
+  const auto pixelAt = [&](int x, int y) {
+    const auto at = pixmap.argb.begin() + (y * pixmap.width + x) * 4;
+    return Pixmap{1, 1, {at, at + 4}};
+  };
+  fromX = std::max(fromX, 0), toX = std::min(toX, pixmap.width);
+  int left = toX, right = fromX, top = pixmap.height, bottom = 0;
+  for (int y = 0; y < pixmap.height; ++y)
+    for (int x = fromX; x < toX; ++x)
+      if (pixelAt(x, y).argb[0] > 0)
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y),
+        bottom = std::max(bottom, y + 1);
   BarReading bar;
-  for (int y = 0; y < pixmap.height; ++y) {
-    bool slot = false;
-    for (int x = std::max(fromX, 0); x < std::min(toX, pixmap.width); ++x)
-      slot = slot || pixmap.argb[static_cast<std::size_t>((y * pixmap.width + x) * 4)] > 0;
-    const auto begin = pixmap.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixmap.width * 4;
-    const Pixmap row{pixmap.width, 1, {begin, begin + pixmap.width * 4}};
-    bar.slot += slot;
-    bar.filled += showsColor(row, fromX, toX, rgb);
+  if (bottom - top < 3) return bar;
+  // The rim: the plate's colour from the bottom up in the bar's middle.
+  const Pixmap plate = pixelAt(left, bottom - 1);
+  const platform::Rgb plateColor{plate.argb[1], plate.argb[2], plate.argb[3]};
+  int rim = 0;
+  while (rim < bottom - top && pixelShows(pixmap, (left + right) / 2, bottom - 1 - rim, plateColor)) ++rim;
+  bar.slot = bottom - top - 2 * rim;
+  bar.filled = bar.slot + 1;
+  for (int x = fromX; x < toX; ++x) {
+    int run = 0;
+    for (int y = bottom - 1 - rim; y >= top + rim && pixelShows(pixmap, x, y, rgb); --y) ++run;
+    if (run > 0) bar.filled = std::min(bar.filled, run);
   }
+  if (bar.filled > bar.slot) bar.filled = 0;
   return bar;
 }
 
@@ -440,7 +459,10 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
           const BarReading bar = readBar(square, third * i, third * (i + 1), platform::srgb(color, appearance));
           const int percent = c.percents[i];
           ASSERT_GT(bar.slot, square.height / 2);
-          EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, 1.0);
+          // Within a line of the outline, which is as thick as at 22 pixels
+          // in 22 of the square's pixels (an empty bar's outline closes at
+          // the bottom, in the label colour when colours are off).
+          EXPECT_NEAR(bar.filled, bar.slot * percent / 100.0, std::max(1, square.height / 22));
         }
       }
     }
@@ -448,57 +470,96 @@ TEST_F(TrayDrawing, TheSquareGaugeRisesWithEachFigureInItsColour) {
   keep(StatusItemRenderer(Appearance::Light, HostShape::Square).render(*model.item), "gauge-light");
 }
 
-// Every text in every size, and the gauge's bars, on a dark and a light panel,
-// with colours off and at each level of the scale.
-TEST_F(TrayDrawing, FiguresTitlesAndBarsAreLegibleOnDarkAndLightPanels) {
-  struct Level {
-    const char* name;
-    Color color;
-  };
-  const Level levels[] = {{"colours off", Color::Label},
-                          {"green", Color::SystemGreen},
-                          {"orange", Color::SystemOrange},
-                          {"red", Color::SystemRed}};
-  const char* figures[] = {"7%", "53%", "100%"};
-  const float fractions[] = {0.07f, 0.53f, 1.0f};
-  for (Appearance appearance : {Appearance::Dark, Appearance::Light}) {
-    const platform::Rgb panel = appearance == Appearance::Dark ? darkPanel : lightPanel;
-    const std::string look = appearance == Appearance::Dark ? "dark" : "light";
-    TrayModel titles{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
-    for (std::size_t i = 0; i < titles.widgets.size(); ++i) titles.setFigure(i, "", NAN);
-    for (const Pixmap& pixmap : StatusItemRenderer(appearance).render(*titles.item)) {
-      if (pixmap.height < StatusItemRenderer::barHeight) continue;  // no titles there
-      SCOPED_TRACE("titles, " + look + ", " + std::to_string(pixmap.height) + " pixels");
-      const Ink ink = inkOn(pixmap, panel);
-      EXPECT_GE(ink.contrast, 3.0);
-      EXPECT_GE(ink.solidShare, legibleSolidShare);
-    }
-    for (const Level& level : levels) {
-      TrayModel item{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
-      for (std::size_t i = 0; i < item.widgets.size(); ++i) {
-        item.widgets[i].title->setStringValue("");
-        item.widgets[i].value->setTextColor(level.color);
-        item.setFigure(i, figures[i], fractions[i]);
-      }
-      const auto wide = StatusItemRenderer(appearance).render(*item.item);
-      keep(wide, std::string("figures-") + look + "-" + level.name);
-      for (const Pixmap& pixmap : wide) {
-        SCOPED_TRACE(std::string("figures, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
-                     " pixels");
-        const Ink ink = inkOn(pixmap, panel);
-        EXPECT_GE(ink.contrast, 4.5);
-        EXPECT_GE(ink.solidShare, legibleSolidShare);
-      }
-      // Full bars: the fill alone, with no empty slot above it.
-      for (std::size_t i = 0; i < item.widgets.size(); ++i) item.setFigure(i, "100%", 1.0f);
-      for (const Pixmap& pixmap : StatusItemRenderer(appearance, HostShape::Square).render(*item.item)) {
-        SCOPED_TRACE(std::string("gauge, ") + look + ", " + level.name + ", " + std::to_string(pixmap.height) +
-                     " pixels");
-        EXPECT_GE(inkOn(pixmap, panel).contrast, 3.0);
-      }
+// The panels the item is read on, from black to white: no one ink reads on
+// all of them.
+struct Backdrop {
+  const char* name;
+  platform::Rgb rgb;
+};
+constexpr Backdrop backdrops[] = {{"black", {0, 0, 0}},           {"dark", {0x20, 0x20, 0x20}},
+                                  {"grey55", {0x55, 0x55, 0x55}}, {"grey80", {0x80, 0x80, 0x80}},
+                                  {"greyAA", {0xaa, 0xaa, 0xaa}}, {"light", {0xf0, 0xf0, 0xf0}},
+                                  {"white", {0xff, 0xff, 0xff}}};
+struct Level {
+  const char* name;
+  Color color;
+};
+constexpr Level levels[] = {{"ColorsOff", Color::Label},
+                            {"Green", Color::SystemGreen},
+                            {"Orange", Color::SystemOrange},
+                            {"Red", Color::SystemRed}};
+
+using LegibilityCase = std::tuple<Backdrop, Appearance, Level>;
+
+class TrayLegibility : public ::testing::TestWithParam<LegibilityCase> {
+ protected:
+  platform::Rgb panel() const { return std::get<0>(GetParam()).rgb; }
+  Appearance appearance() const { return std::get<1>(GetParam()); }
+  Color level() const { return std::get<2>(GetParam()).color; }
+  std::string where(const Pixmap& pixmap) const {
+    return std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height);
+  }
+  // Every mark of `ink` in every picture stands out at `least`, and there are
+  // at least `count` of them: each glyph is laid down in full somewhere,
+  // the thinnest too (the I of DISK).
+  void expectMarks(const std::vector<Pixmap>& pixmaps, Color ink, double least, std::size_t count,
+                   const std::string& what, int skipHeight = 0) const {
+    for (const Pixmap& pixmap : pixmaps) {
+      if (pixmap.height == skipHeight) continue;
+      SCOPED_TRACE(what + " at " + where(pixmap));
+      const std::vector<Mark> marks = marksOf(pixmap, platform::srgb(ink, appearance()), panel());
+      EXPECT_GE(marks.size(), count);
+      for (const Mark& mark : marks)
+        // (A lone pixel is a speck of a blended edge, not a glyph to read.)
+        if (mark.pixels > 1) {
+          EXPECT_GE(mark.contrast, least)
+              << "the mark at (" << mark.left << ", " << mark.top << ")-(" << mark.right << ", " << mark.bottom << ")";
+        }
     }
   }
+};
+
+// Figures (digits and %) at 4.5:1 and titles at 3:1 against what lies directly
+// around them, the gauge's fill and its empty part each at 3:1 against the
+// panel and each other, in every size the item offers, on each panel colour,
+// in both looks, with colours off and on.
+TEST_P(TrayLegibility, FiguresTitlesAndBarsReadOnThePanel) {
+  const char* figures[] = {"7%", "53%", "100%"};
+  const float fractions[] = {0.07f, 0.53f, 1.0f};
+  TrayModel titles{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
+  for (std::size_t i = 0; i < titles.widgets.size(); ++i) titles.setFigure(i, "", NAN);
+  // No titles at 16 pixels: the figures alone there. CPU, MEM and DISK: ten letters.
+  expectMarks(StatusItemRenderer(appearance()).render(*titles.item), Color::Label, 3.0, 10, "titles", 16);
+
+  TrayModel item{std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR};
+  for (std::size_t i = 0; i < item.widgets.size(); ++i) {
+    item.widgets[i].title->setStringValue("");
+    item.widgets[i].value->setTextColor(level());
+    item.setFigure(i, figures[i], fractions[i]);
+  }
+  // Six digits, and three % of a mark or more each.
+  expectMarks(StatusItemRenderer(appearance()).render(*item.item), level(), 4.5, 9, "figures");
+
+  // The gauge: its fills in the figure's colour, its empty parts (above the
+  // 7% and 53% bars) outlined in the label colour.
+  const auto gauge = StatusItemRenderer(appearance(), HostShape::Square).render(*item.item);
+  if (level() == Color::Label) {
+    expectMarks(gauge, Color::Label, 3.0, 5, "gauge");
+  } else {
+    expectMarks(gauge, level(), 3.0, 3, "fills");
+    expectMarks(gauge, Color::Label, 3.0, 2, "empty parts");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPanel, TrayLegibility,
+                         ::testing::Combine(::testing::ValuesIn(backdrops),
+                                            ::testing::Values(Appearance::Dark, Appearance::Light),
+                                            ::testing::ValuesIn(levels)),
+                         [](const ::testing::TestParamInfo<LegibilityCase>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Appearance::Dark ? "DarkLook" : "LightLook") +
+                                  std::get<2>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace velmora::testing

@@ -53,6 +53,11 @@ std::vector<TextFace> facesOf(const std::vector<Field>& fields) {
     faces.push_back(face);
   };
   for (int height : velmora::tray::itemHeights) {
+    if (height == velmora::tray::largestHeight) {
+      add(velmora::tray::singleRowFace(height));
+      add(velmora::tray::stackedTitleFace(height));
+      continue;
+    }
     if (height < velmora::tray::twoRowHeight) {
       add(velmora::tray::singleRowFace(height));
       continue;

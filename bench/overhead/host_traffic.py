@@ -12,88 +12,41 @@ HOST is one of tests/hosts' panels (waybar, xfce4-panel, lxqt-panel, ...).
 
 import argparse
 import os
-import struct
 import sys
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "hosts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dbus_capture  # noqa: E402
 from desktop import ITEM_PATH, Desktop  # noqa: E402
 
 BURST = 0.1
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
 
-def _align(offset, n):
-    return (offset + n - 1) // n * n
-
-
-def _header(data):
-    """The type, serial, body length and header fields of one D-Bus message."""
-    little = data[0:1] == b"l"
-    end = "<" if little else ">"
-    kind = data[1]
-    body_length, serial, fields_length = struct.unpack(end + "III", data[4:16])
-    fields, at, stop = {}, 16, 16 + fields_length
-    while at < stop:
-        at = _align(at, 8)
-        if at >= stop:
-            break
-        code, sig_length = data[at], data[at + 1]
-        signature = data[at + 2:at + 2 + sig_length].decode()
-        at += 3 + sig_length
-        if signature in ("s", "o"):
-            at = _align(at, 4)
-            (length,) = struct.unpack(end + "I", data[at:at + 4])
-            value = data[at + 4:at + 4 + length].decode(errors="replace")
-            at += 5 + length
-        elif signature == "g":
-            length = data[at]
-            value = data[at + 1:at + 1 + length].decode()
-            at += 2 + length
-        else:  # "u"
-            at = _align(at, 4)
-            (value,) = struct.unpack(end + "I", data[at:at + 4])
-            at += 4
-        fields[code] = value
-    return kind, serial, body_length, fields
-
-
-def _messages(pcap):
-    """(time, raw message) of each message in dbus-monitor's pcap output."""
-    with open(pcap, "rb") as f:
-        data = f.read()
-    magic = struct.unpack("<I", data[:4])[0]
-    end = "<" if magic in (0xA1B2C3D4, 0xA1B23C4D) else ">"
-    at = 24
-    while at + 16 <= len(data):
-        seconds, micros, captured, _ = struct.unpack(end + "IIII", data[at:at + 16])
-        at += 16
-        yield seconds + micros / 1e6, data[at:at + captured]
-        at += captured
-
-
 def traffic(pcap, item, names):
-    """Per change: the signals, reads and reply bytes of the item whose unique
-    name is `item`; hosts may call it by any of `names` too."""
+    """Per change: the signals, reads and reply bytes (bodies) of the item whose
+    unique name is `item`; hosts may call it by any of `names` too. Each change
+    also lists the methods the reads called."""
     calls, changes = {}, []
-    for when, raw in _messages(pcap):
-        if len(raw) < 16:
-            continue
-        kind, serial, body, fields = _header(raw)
-        sender, destination = fields.get(7), fields.get(6)
-        if kind == 4 and sender == item and fields.get(1) == ITEM_PATH:
-            if not changes or when - changes[-1]["last"] > BURST:
-                changes.append({"last": when, "signals": [], "reads": 0, "bytes": 0})
-            changes[-1]["last"] = when
-            changes[-1]["signals"].append(fields.get(3))
-        elif kind == 1 and destination in names and fields.get(2) == PROPERTIES and fields.get(1) == ITEM_PATH:
-            calls[(fields.get(7), serial)] = fields.get(3)
-        elif kind == 2 and sender == item and (destination, fields.get(5)) in calls:
-            calls.pop((destination, fields.get(5)))
+    for m in dbus_capture.messages(pcap):
+        sender, destination = m.fields.get("sender"), m.fields.get("destination")
+        if m.kind == dbus_capture.SIGNAL and sender == item and m.fields.get("path") == ITEM_PATH:
+            if not changes or m.time - changes[-1]["last"] > BURST:
+                changes.append({"last": m.time, "signals": [], "reads": 0, "bytes": 0, "methods": set()})
+            changes[-1]["last"] = m.time
+            changes[-1]["signals"].append(m.fields.get("member"))
+        elif (m.kind == dbus_capture.METHOD_CALL and destination in names and
+              m.fields.get("interface") == PROPERTIES and m.fields.get("path") == ITEM_PATH):
+            calls[(sender, m.serial)] = m.fields.get("member")
+        elif m.kind == dbus_capture.METHOD_RETURN and sender == item and (destination, m.fields.get("reply_serial")) \
+                in calls:
+            method = calls.pop((destination, m.fields.get("reply_serial")))
             if changes:
                 changes[-1]["reads"] += 1
-                changes[-1]["bytes"] += body
+                changes[-1]["bytes"] += m.body
+                changes[-1]["methods"].add(method)
     return changes
 
 

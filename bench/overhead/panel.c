@@ -28,6 +28,8 @@
 #include <systemd/sd-event.h>
 #include <unistd.h>
 
+#include "bus_loop.h"
+
 #define WATCHER "org.kde.StatusNotifierWatcher"
 #define ITEM_INTERFACE "org.kde.StatusNotifierItem"
 #define MAX_ITEMS 8
@@ -204,21 +206,10 @@ int main(int argc, char** argv) {
   if (argc == 3) prctl(PR_SET_NAME, argv[2]);
   /* A harness that dies without ending the panel still takes it along. */
   prctl(PR_SET_PDEATHSIG, SIGTERM);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGINT);
-  sigaddset(&mask, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &mask, NULL);
   sd_event* event;
+  const char* failed;
   int r;
-  if ((r = sd_event_default(&event)) < 0) return fail("event loop", r);
-  if ((r = sd_bus_open_user(&bus)) < 0) return fail("session bus", r);
-  sd_event_add_signal(event, NULL, SIGTERM, NULL, NULL);
-  sd_event_add_signal(event, NULL, SIGINT, NULL, NULL);
-  sd_event_add_signal(event, NULL, SIGUSR1, onTotals, NULL);
-  if ((r = sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL)) < 0) return fail("attach the bus", r);
-  sd_bus_set_exit_on_disconnect(bus, 1);
+  if ((r = openBusLoop(&event, &bus, onTotals, &failed)) < 0) return fail(failed, r);
   if ((r = sd_bus_add_object_vtable(bus, NULL, "/StatusNotifierWatcher", WATCHER, watcherVtable, NULL)) < 0)
     return fail("watcher object", r);
   if ((r = sd_bus_request_name(bus, WATCHER, 0)) < 0) return fail("watcher name", r);

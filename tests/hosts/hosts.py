@@ -3,6 +3,7 @@ user runs them: waybar and swaybar under a headless sway, lxqt-panel and
 xfce4-panel under Xvfb. Each draws its tray at 22 pixels on a panel at the top of a small screen,
 takes screenshots and clicks with its own display server's input."""
 
+import json
 import os
 import shutil
 
@@ -150,12 +151,15 @@ class Waybar(SwayHost):
         super().__init__(session, appearance, scale)
         self._icon_size = icon_size
 
+    def bar_config(self):
+        """The bar's configuration: the tray alone."""
+        return {"layer": "top", "position": "top", "height": self.bar_height, "modules-right": ["tray"],
+                "tray": {"icon-size": self._icon_size, "spacing": 4}}
+
     def start(self):
         s = self.session
         self._start_sway([])
-        s.write_file("home/.config/waybar/config", (
-            '{"layer": "top", "position": "top", "height": %d, "modules-right": ["tray"],'
-            ' "tray": {"icon-size": %d, "spacing": 4}}\n') % (self.bar_height, self._icon_size))
+        s.write_file("home/.config/waybar/config", json.dumps(self.bar_config()) + "\n")
         s.write_file("home/.config/waybar/style.css", (
             "* { font-family: sans-serif; font-size: 12px; border: none; border-radius: 0; }\n"
             "window#waybar { background: %s; }\n") % self.backgrounds[self.appearance])
@@ -244,16 +248,21 @@ class LxqtPanel(XHost):
     panel_height = 32
     programs = ("Xvfb", "xdotool", "import", "lxqt-panel")
 
+    def plugins(self):
+        """The panel's plugins, each with its settings' lines: the tray alone."""
+        return {"statusnotifier": ["type=statusnotifier"]}
+
     def start(self):
         self._start_x()
         s = self.session
         s.write_file("home/.config/lxqt/lxqt.conf", f"[General]\ntheme={self.appearance}\n")
+        plugins = self.plugins()
         s.write_file("home/.config/lxqt/panel.conf", "\n".join([
             "[General]", "__userfile__=true", "",
             "[panel1]", "alignment=-1", f"iconSize={ICON_SIZE}", "lineCount=1", "lockPanel=true",
-            f"panelSize={self.panel_height}", "plugins=statusnotifier", "position=Top", "width=100",
+            f"panelSize={self.panel_height}", "plugins=" + ",".join(plugins), "position=Top", "width=100",
             "width-percent=true", "",
-            "[statusnotifier]", "type=statusnotifier", ""]))
+            *(line for name, lines in plugins.items() for line in (f"[{name}]", *lines, ""))]))
         panel = s.start("lxqt-panel", ["lxqt-panel"], env={"QT_QPA_PLATFORM": "xcb"})
         self._wait_for_watcher(panel)
 
@@ -266,9 +275,19 @@ class Xfce4Panel(XHost):
     # The panel reads its settings from xfconfd.
     bus_services = ("org.xfce.Xfconf",)
 
+    def plugins(self):
+        """The panel's plugins, each as its type and its settings (name: (type, value), or name: settings
+        for a group of them): the tray alone."""
+        return [("systray", {"icon-size": ("int", ICON_SIZE), "square-icons": ("bool", "true")})]
+
     def start(self):
         self._start_x()
         s = self.session
+        plugins = self.plugins()
+        ids = "\n".join(f'        <value type="int" value="{n}"/>' for n in range(1, len(plugins) + 1))
+        plugins = "\n".join(
+            f'    <property name="plugin-{n}" type="string" value="{kind}">\n{_xfconf(settings, 6)}    </property>'
+            for n, (kind, settings) in enumerate(plugins, 1))
         s.write_file("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", f"""\
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -282,15 +301,12 @@ class Xfce4Panel(XHost):
       <property name="size" type="uint" value="{self.panel_height}"/>
       <property name="icon-size" type="uint" value="{ICON_SIZE}"/>
       <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
+{ids}
       </property>
     </property>
   </property>
   <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray">
-      <property name="icon-size" type="int" value="{ICON_SIZE}"/>
-      <property name="square-icons" type="bool" value="true"/>
-    </property>
+{plugins}
   </property>
 </channel>
 """)
@@ -298,6 +314,15 @@ class Xfce4Panel(XHost):
         # The panel's systray plugin runs in a wrapper process and owns the watcher.
         panel = s.start("xfce4-panel", ["xfce4-panel", "--disable-wm-check"], env={"GTK_THEME": theme})
         self._wait_for_watcher(panel)
+
+
+def _xfconf(settings, indent):
+    """xfconf's XML for `settings` (see Xfce4Panel.plugins), one property a line."""
+    pad = " " * indent
+    return "".join(
+        f'{pad}<property name="{key}" type="empty">\n{_xfconf(value, indent + 2)}{pad}</property>\n'
+        if isinstance(value, dict) else f'{pad}<property name="{key}" type="{value[0]}" value="{value[1]}"/>\n'
+        for key, value in settings.items())
 
 
 class MatePanel(XHost):

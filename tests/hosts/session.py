@@ -134,11 +134,17 @@ class Session:
         log = open(log_path, "ab")
         process = subprocess.Popen(prefix + list(argv), env={**self.env, **(env or {})}, cwd=self.home,
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   pass_fds=pass_fds)
+                                   pass_fds=pass_fds, preexec_fn=self.before_exec(name))
         log.close()
         self._processes.append((name, process))
         self._logs[process.pid] = log_path
         return process
+
+    def before_exec(self, name):
+        """What the child that becomes the program `name` runs before it starts
+        it (as root, before setpriv): nothing here; a benchmark places it in
+        its accounting group."""
+        return None
 
     def run(self, argv, env=None, timeout=10):
         """Runs a short command as the session's user; its output as text."""

@@ -1,0 +1,151 @@
+/* The least an X system tray icon showing the three figures can cost a
+ * desktop: a 22x22 window docked in the tray (XEmbed) that reads the figures
+ * once a second (bench/overhead/figures.h) and, in a second in which one
+ * changed, paints its gauge (a bar a figure) with three filled rectangles a
+ * colour; it paints again on Expose, as any X window must.
+ *
+ * Usage: limit_icon          (on $DISPLAY's screen's tray; SIGTERM ends it) */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <xcb/xcb.h>
+
+#include "../overhead/figures.h"
+
+#define SIZE 22
+#define SYSTEM_TRAY_REQUEST_DOCK 0
+
+static xcb_connection_t* x;
+static xcb_window_t window;
+static xcb_gcontext_t track, fill[3];
+static struct figureSources sources;
+static struct figures shown;
+
+static xcb_atom_t atom(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, strlen(name), name), NULL);
+  xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+  free(reply);
+  return a;
+}
+
+static xcb_gcontext_t colourGc(uint32_t rgb) {
+  xcb_gcontext_t gc = xcb_generate_id(x);
+  xcb_create_gc(x, gc, window, XCB_GC_FOREGROUND, &rgb);
+  return gc;
+}
+
+static void paint(void) {
+  const int values[3] = {shown.cpu, shown.memory, shown.disk};
+  for (int bar = 0; bar < 3; bar++) {
+    int filled = values[bar] > 0 ? values[bar] * SIZE / 100 : 0;
+    xcb_rectangle_t empty = {(int16_t)(bar * 8 + 1), 0, 6, (uint16_t)(SIZE - filled)};
+    xcb_rectangle_t full = {(int16_t)(bar * 8 + 1), (int16_t)(SIZE - filled), 6, (uint16_t)filled};
+    if (empty.height) xcb_poly_fill_rectangle(x, window, track, 1, &empty);
+    if (full.height) xcb_poly_fill_rectangle(x, window, fill[bar], 1, &full);
+  }
+  xcb_flush(x);
+}
+
+static int dock(int screenNumber) {
+  char name[32];
+  snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", screenNumber);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom(name)), NULL);
+  xcb_window_t tray = owner ? owner->owner : XCB_NONE;
+  free(owner);
+  if (tray == XCB_NONE) {
+    fprintf(stderr, "limit_icon: no system tray on the screen\n");
+    return -1;
+  }
+  /* _XEMBED_INFO: protocol version 0, mapped. */
+  const uint32_t info[2] = {0, 1};
+  xcb_atom_t infoAtom = atom("_XEMBED_INFO");
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, infoAtom, infoAtom, 32, 2, info);
+  /* WM_NORMAL_HINTS with a least size (PMinSize): trayer sizes its slots from it. */
+  const uint32_t hints[18] = {1 << 4, 0, 0, 0, 0, SIZE, SIZE};
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
+  xcb_client_message_event_t request = {0};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = tray;
+  request.type = atom("_NET_SYSTEM_TRAY_OPCODE");
+  request.data.data32[0] = XCB_CURRENT_TIME;
+  request.data.data32[1] = SYSTEM_TRAY_REQUEST_DOCK;
+  request.data.data32[2] = window;
+  xcb_send_event(x, 0, tray, XCB_EVENT_MASK_NO_EVENT, (const char*)&request);
+  return 0;
+}
+
+static uint64_t nanoseconds(const struct timespec* t) {
+  return (uint64_t)t->tv_sec * 1000000000u + (uint64_t)t->tv_nsec;
+}
+
+int main(void) {
+  /* A harness that dies without ending the icon still takes it along. */
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (openFigures(&sources) != 0) {
+    perror("limit_icon: open /proc");
+    return 1;
+  }
+  int screenNumber;
+  x = xcb_connect(NULL, &screenNumber);
+  if (xcb_connection_has_error(x)) {
+    fprintf(stderr, "limit_icon: cannot open the display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
+    return 1;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
+  for (int i = 0; i < screenNumber; i++) xcb_screen_next(&screens);
+  xcb_screen_t* screen = screens.data;
+  window = xcb_generate_id(x);
+  const uint32_t values[2] = {0x202020, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, SIZE, SIZE, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "Limit");
+  track = colourGc(0x404040);
+  fill[0] = colourGc(0x4c9be8);
+  fill[1] = colourGc(0x6cc070);
+  fill[2] = colourGc(0xe0a040);
+  shown = readFigures(&sources);
+  if (dock(screenNumber) != 0) return 1;
+  xcb_flush(x);
+
+  struct timespec next;
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  next.tv_sec += 1;
+  struct pollfd connection = {xcb_get_file_descriptor(x), POLLIN, 0};
+  for (;;) {
+    xcb_generic_event_t* event;
+    while ((event = xcb_poll_for_event(x))) {
+      if ((event->response_type & 0x7f) == XCB_EXPOSE) paint();
+      free(event);
+    }
+    if (xcb_connection_has_error(x)) {
+      fprintf(stderr, "limit_icon: the display closed\n");
+      return 1;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (nanoseconds(&now) >= nanoseconds(&next)) {
+      struct figures f = readFigures(&sources);
+      if (f.cpu != shown.cpu || f.memory != shown.memory || f.disk != shown.disk) {
+        shown = f;
+        paint();
+      }
+      next.tv_sec += 1;
+      continue;
+    }
+    int wait = (int)((nanoseconds(&next) - nanoseconds(&now)) / 1000000) + 1;
+    if (poll(&connection, 1, wait) < 0 && errno != EINTR) {
+      perror("limit_icon: poll");
+      return 1;
+    }
+  }
+}

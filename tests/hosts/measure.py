@@ -146,30 +146,82 @@ def _close(a, b, tolerance=40):
     return max(abs(p - q) for p, q in zip(a, b)) <= tolerance
 
 
-def _plate_rim(item, start, end, top, bottom):
+def _toward(pixel, panel, rim):
+    """How far `pixel` lies from `panel` toward `rim` (0 the panel, 1 the rim)
+    and how far off that line, in channel steps: a host scaling the picture
+    mixes an edge with what lies beside it in the picture's own values."""
+    axis = [r - p for r, p in zip(rim, panel)]
+    norm = sum(a * a for a in axis)
+    share = sum((q - p) * a for q, p, a in zip(pixel, panel, axis)) / norm if norm else 0.0
+    return share, max(abs(q - (p + share * a)) for q, p, a in zip(pixel, panel, axis))
+
+
+def _rim_like(pixel, rim, *beside):
+    """The plate's rim, or the rim mixed with a pixel beside it, as a host
+    scaling the picture mixes a one-pixel edge with the panel or the bar."""
+    return _close(pixel, rim) or any(share >= 0.2 and off <= 40
+                                     for share, off in (_toward(pixel, other, rim) for other in beside))
+
+
+def _plate_rim(panel, item, start, end, top, bottom):
     """Whether the bar in columns [start, end) and rows [top, bottom) stands
     on a plate of its own, a rim one pixel wide of one colour around
-    something else: (whether it does, whether its top row is the rim too,
-    where the rim is too near the panel's colour to tell)."""
+    something else: (whether it does, whether its top row is the rim too)."""
     if end - start < 3 or bottom - top < 3:
         return False, False
-    rim = item.rows[bottom - 1][start]
-    edge = [(start, y) for y in range(top, bottom)] + [(end - 1, y) for y in range(top, bottom)] + \
-        [(x, bottom - 1) for x in range(start, end)]
-    inside = item.rows[bottom - 2][(start + end) // 2]
-    if not all(_close(item.rows[y][x], rim) for x, y in edge) or _close(inside, rim):
+    middle = (start + end) // 2
+    rim = item.rows[bottom - 1][middle]
+    if _close(item.rows[bottom - 2][middle], rim):
         return False, False
-    return True, all(_close(item.rows[top][x], rim) for x in range(start, end))
+    for y in range(top, bottom):
+        for x, inward in ((start, start + 1), (end - 1, end - 2)):
+            if not _rim_like(item.rows[y][x], rim, panel.rows[y][x], item.rows[y][inward]):
+                return False, False
+    for x in range(start, end):
+        if not _rim_like(item.rows[bottom - 1][x], rim, panel.rows[bottom - 1][x], item.rows[bottom - 2][x]):
+            return False, False
+    return True, all(_rim_like(item.rows[top][x], rim, panel.rows[top][x], item.rows[top + 1][x])
+                     for x in range(start, end))
+
+
+def _apart(panel, item, start, end):
+    """The run of marked columns [start, end) cut into bars at the gaps between
+    plates: a host scaling the picture blurs a gap one pixel wide, so a gap is
+    a column nearer the panel than the plates' rim in every row. Each bar as
+    (start, end)."""
+    rows = [y for y in range(item.height)
+            if any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for x in range(start, end))]
+    bottom = max(rows)
+    counts = {}
+    for x in range(start, end):
+        counts[item.rows[bottom][x]] = counts.get(item.rows[bottom][x], 0) + 1
+    rim = max(counts, key=counts.get)
+    middle = (start + end) // 2
+    if contrast(rim, panel.rows[bottom][middle]) < 1.1:
+        return [(start, end)]
+    gap = [all(_toward(item.rows[y][x], panel.rows[y][x], rim)[0] < 0.5 for y in range(item.height))
+           for x in range(start, end)]
+    found, x = [], start
+    while x < end:
+        if gap[x - start]:
+            x += 1
+            continue
+        left = x
+        while x < end and not gap[x - start]:
+            x += 1
+        found.append((left, x))
+    return found
 
 
 def bars(panel, item):
-    """Vertical bars: runs of columns that hold marks, each filled from the
-    bottom up with its strongest colour (an unfilled track may stand above).
-    A bar on a plate of its own (which shows where the plate's colour is not
-    the panel's) is read inside the plate's rim."""
+    """Vertical bars: runs of columns that hold marks, apart where a gap shows
+    between plates, each filled from the bottom up with its strongest colour
+    (an unfilled track may stand above). A bar on a plate of its own (which
+    shows where the plate's colour is not the panel's) is read inside the
+    plate's rim."""
     marked = [any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for y in range(item.height))
               for x in range(item.width)]
-    found = []
+    runs = []
     x = 0
     while x < item.width:
         if not marked[x]:
@@ -178,11 +230,14 @@ def bars(panel, item):
         start = x
         while x < item.width and marked[x]:
             x += 1
-        middle = (start + x) // 2
+        runs += _apart(panel, item, start, x)
+    found = []
+    for start, end in runs:
+        middle = (start + end) // 2
         column = [(contrast(item.rows[y][middle], panel.rows[y][middle]), y) for y in range(item.height)]
         rows = [y for c, y in column if c >= 1.1]
         top, bottom = min(rows), max(rows) + 1
-        plate, rim_on_top = _plate_rim(item, start, x, top, bottom)
+        plate, rim_on_top = _plate_rim(panel, item, start, end, top, bottom)
         if plate:
             top, bottom = top + rim_on_top, bottom - 1
         strongest = max(c for c, _ in column)
@@ -197,7 +252,7 @@ def bars(panel, item):
         under = item.rows[bottom][middle] if plate else panel.rows[bottom - 1][middle]
         if contrast(fill, under) < 1.1:
             filled = 0
-        found.append(Bar(start, x, top, bottom, filled, strongest))
+        found.append(Bar(start, end, top, bottom, filled, strongest))
     return found
 
 

@@ -286,9 +286,11 @@ def text_rows(picture, box, background):
 
 
 def menu_box(shown, opened, item):
-    """Where a menu opened: of the areas that changed outside the item (a
-    tooltip may show beside a menu), the one with the most rows of text, its
-    background the most common colour in it. Its box and rows, or (None, [])."""
+    """Where a menu opened: of the areas that changed outside the item, the
+    one with the most rows of text on its background, the most common colour
+    in it. A tooltip may show beside the menu, touching it: there the menu is
+    where its own background is, apart from the tooltip's. Its box and rows,
+    or (None, [])."""
     mask = [[not (item.left <= x < item.right and item.top <= y < item.bottom) and
              max(abs(p - q) for p, q in zip(shown.rows[y][x], opened.rows[y][x])) > 24
              for x in range(shown.width)] for y in range(shown.height)]
@@ -296,13 +298,18 @@ def menu_box(shown, opened, item):
     for cells in _components(mask, shown.width, shown.height):
         if len(cells) < 400:
             continue
-        xs = [x for x, _ in cells]
-        ys = [y for _, y in cells]
-        box = Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
-        counts = {}
+        by_colour = {}
         for x, y in cells:
-            counts[opened.rows[y][x]] = counts.get(opened.rows[y][x], 0) + 1
-        rows = text_rows(opened, box, max(counts, key=counts.get))
-        if len(rows) > len(best[1]):
-            best = (box, rows)
+            by_colour.setdefault(opened.rows[y][x], []).append((x, y))
+        colours = sorted(by_colour, key=lambda c: len(by_colour[c]), reverse=True)
+        # The whole area first, on its most common colour; then each other
+        # background large enough for a menu, within its own bounds.
+        areas = [(cells, colours[0])] + [(by_colour[c], c) for c in colours[1:] if len(by_colour[c]) >= 400]
+        for area, background in areas:
+            xs = [x for x, _ in area]
+            ys = [y for _, y in area]
+            box = Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+            rows = text_rows(opened, box, background)
+            if len(rows) > len(best[1]):
+                best = (box, rows)
     return best

@@ -95,8 +95,12 @@ class XembedTrayCase(unittest.TestCase):
             shot = self.tray.shot(name)
             left, top, width, height = box
             # Measured against the square the icon lays behind its gauge where
-            # the tray offers no visual with alpha (none under Xvfb).
-            behind = png.Picture(width, height, [[ICON_BACKGROUND] * width for _ in range(height)])
+            # the tray offers no visual with alpha (none under Xvfb), or
+            # against the tray's own background where that shows between the bars.
+            if self.tray.shows_through:
+                behind = measure.bare_panel(shot, measure.Box(left, top, left + width, top + height))
+            else:
+                behind = png.Picture(width, height, [[ICON_BACKGROUND] * width for _ in range(height)])
             found = measure.bars(behind, shot.crop(left, top, left + width, top + height))
             return len(found) == count
         ok = wait_until(shows, 10, 0.2)

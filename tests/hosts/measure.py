@@ -2,6 +2,8 @@
 tall its figures' glyphs are and how they stand out from the panel, or, for a
 gauge, how high each bar stands; and whether a menu opened."""
 
+from png import Picture
+
 # A pixel is ink when it stands out this much from the panel behind it: about
 # half the coverage of a light glyph edge on a dark panel, and the other way round.
 INK_CONTRAST = 1.5
@@ -57,6 +59,43 @@ def changed_box(before, after, top, bottom, threshold=24):
     if not xs:
         return None
     return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def bare_panel(before, box):
+    """The panel behind `box` without what stood there before: a picture of
+    the box's size in the most common colour of the panel's rows."""
+    counts = {}
+    for y in range(box.top, box.bottom):
+        for pixel in before.rows[y]:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    colour = max(counts, key=counts.get)
+    return Picture(box.width, box.height, [[colour] * box.width for _ in range(box.height)])
+
+
+def own_box(before, after, box, tolerance=8):
+    """Of the changed `box`, the part a new item drew: a host may move its
+    own icons aside to make room, and a column that shows what stood
+    elsewhere in the same rows before is one of those, as is one left bare.
+    None if nothing is new."""
+    def column(picture, x):
+        return [picture.rows[y][x] for y in range(box.top, box.bottom)]
+    def same(a, b):
+        return all(max(abs(p - q) for p, q in zip(u, v)) <= tolerance for u, v in zip(a, b))
+    bare = bare_panel(before, box).rows[0][0]
+    earlier = [column(before, x) for x in range(before.width)]
+    # A column of one colour tells nothing of where it came from.
+    marked = [not same(c, [c[0]] * len(c)) for c in earlier]
+    def moved(x):
+        return any(same(column(after, x), earlier[x - shift]) for shift in range(-box.width, box.width + 1)
+                   if shift and 0 <= x - shift < before.width and marked[x - shift])
+    own = [x for x in range(box.left, box.right) if not same(column(after, x), earlier[x]) and
+           not same(column(after, x), [bare] * box.height) and not moved(x)]
+    if not own:
+        return None
+    left, right = min(own), max(own) + 1
+    rows = changed_box(before.crop(left, 0, right, before.height), after.crop(left, 0, right, after.height),
+                       box.top, box.bottom, threshold=4)
+    return Box(left, rows.top, right, rows.bottom)
 
 
 def _components(mask, width, height):
@@ -186,30 +225,38 @@ def _plate_rim(panel, item, start, end, top, bottom):
 
 def _apart(panel, item, start, end):
     """The run of marked columns [start, end) cut into bars at the gaps between
-    plates: a host scaling the picture blurs a gap one pixel wide, so a gap is
-    a column nearer the panel than the plates' rim in every row. Each bar as
-    (start, end)."""
+    plates, or at the edge two plates share where the square is too small for
+    gaps. A host scaling the picture blurs a gap one pixel wide, so a gap is a
+    column nearer the panel than the plates' rim in every row; a shared edge
+    is a column of the rim's colour from the top of the run to its foot,
+    between two that are not. Each bar as (start, end)."""
     rows = [y for y in range(item.height)
             if any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for x in range(start, end))]
-    bottom = max(rows)
+    top, bottom = min(rows), max(rows)
     counts = {}
     for x in range(start, end):
         counts[item.rows[bottom][x]] = counts.get(item.rows[bottom][x], 0) + 1
     rim = max(counts, key=counts.get)
-    middle = (start + end) // 2
-    if contrast(rim, panel.rows[bottom][middle]) < 1.1:
+    if contrast(rim, panel.rows[bottom][(start + end) // 2]) < 1.1:
         return [(start, end)]
     gap = [all(_toward(item.rows[y][x], panel.rows[y][x], rim)[0] < 0.5 for y in range(item.height))
            for x in range(start, end)]
-    found, x = [], start
-    while x < end:
-        if gap[x - start]:
-            x += 1
-            continue
-        left = x
-        while x < end and not gap[x - start]:
-            x += 1
-        found.append((left, x))
+    edge = [all(_close(item.rows[y][x], rim) for y in range(top, bottom + 1)) for x in range(start, end)]
+    width = end - start
+    shared = [edge[i] and 0 < i < width - 1 and not (gap[i - 1] or edge[i - 1] or gap[i + 1] or edge[i + 1])
+              for i in range(width)]
+    found, left = [], None
+    for i in range(width + 1):
+        if i == width or gap[i]:
+            if left is not None:
+                found.append((start + left, start + i))
+            left = None
+        elif shared[i]:
+            # The edge is each bar's own.
+            found.append((start + left, start + i + 1))
+            left = i
+        elif left is None:
+            left = i
     return found
 
 

@@ -15,22 +15,22 @@ LOOKS = {"dark": ((32, 32, 32), (235, 235, 235), (235, 235, 235)),
          "light": ((240, 240, 240), (30, 30, 30), (30, 30, 30))}
 
 
-def gauge(figures, look, panel, width=6, gap=1):
-    """The 22 px square: each bar a plate one pixel larger all round than its
+def gauge(figures, look, panel, width=6, gap=1, size=SIZE):
+    """The square (22 px unless told): each bar a plate one pixel larger all round than its
     slot, the fill rising from the bottom, the empty part above it a hollow
     outline one line clear of the fill."""
     plate, label, fill = LOOKS[look]
-    rows = [[PANELS[panel]] * SIZE for _ in range(SIZE)]
+    rows = [[PANELS[panel]] * size for _ in range(size)]
     rows = [list(row) for row in rows]
     def paint(left, top, right, bottom, colour):
         for y in range(top, bottom):
             for x in range(left, right):
                 rows[y][x] = colour
-    left = (SIZE - len(figures) * width - (len(figures) - 1) * gap) // 2
+    left = (size - len(figures) * width - (len(figures) - 1) * gap) // 2
     for i, figure in enumerate(figures):
         x = left + i * (width + gap)
-        paint(x, 0, x + width, SIZE, plate)
-        inner_left, inner_right, inner_top, inner_bottom = x + 1, x + width - 1, 1, SIZE - 1
+        paint(x, 0, x + width, size, plate)
+        inner_left, inner_right, inner_top, inner_bottom = x + 1, x + width - 1, 1, size - 1
         filled = 0 if figure == 0 else max(1, round((inner_bottom - inner_top) * figure / 100))
         paint(inner_left, inner_bottom - filled, inner_right, inner_bottom, fill)
         empty_bottom = inner_bottom - filled - (1 if filled else 0)
@@ -41,7 +41,7 @@ def gauge(figures, look, panel, width=6, gap=1):
         paint(inner_right - 1, inner_top, inner_right, empty_bottom, label)
         if not filled:
             paint(inner_left, empty_bottom - 1, inner_right, empty_bottom, label)
-    return Picture(SIZE, SIZE, rows)
+    return Picture(size, size, rows)
 
 
 def scaled(picture, width, height, shift=0.0):
@@ -89,6 +89,18 @@ class GaugeReading(unittest.TestCase):
                         with self.subTest(look=look, panel=panel, figures=figures, view=view):
                             ok, message = self.read(show(gauge(figures, look, panel)), panel, figures)
                             self.assertTrue(ok, message)
+
+    def test_bars_sharing_their_plates_edges_read_apart(self):
+        """At 16 px the square has no room for gaps: neighbours share an edge."""
+        for look in LOOKS:
+            for panel in PANELS:
+                for figures in ([46, 69, 76], [100, 5, 100]):
+                    with self.subTest(look=look, panel=panel, figures=figures):
+                        ok, message = self.read(gauge(figures, look, panel, width=5, gap=-1, size=16), panel, figures)
+                        self.assertTrue(ok, message)
+                        ok, message = self.read(gauge(figures[:2], look, panel, width=5, gap=-1, size=16), panel,
+                                                figures)
+                        self.assertFalse(ok, message)
 
     def test_a_single_bar_reads_alone(self):
         for look in LOOKS:

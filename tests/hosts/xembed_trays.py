@@ -33,6 +33,9 @@ class XembedTray(XHost):
     # The depth of the visual the tray offers its icons (_NET_SYSTEM_TRAY_VISUAL),
     # 32 with alpha; the screen's own 24 where it offers none.
     icon_depth = 24
+    # Whether the tray's own background shows where the icon leaves its square
+    # clear, rather than the square the icon lays behind its gauge.
+    shows_through = False
     # Whether the tray goes on when the session bus ends.
     outlives_the_bus = True
 

@@ -81,15 +81,15 @@ def own_box(before, after, box, tolerance=8):
         return [picture.rows[y][x] for y in range(box.top, box.bottom)]
     def same(a, b):
         return all(max(abs(p - q) for p, q in zip(u, v)) <= tolerance for u, v in zip(a, b))
-    bare = bare_panel(before, box).rows[0][0]
+    bare = [bare_panel(before, box).rows[0][0]] * box.height
     earlier = [column(before, x) for x in range(before.width)]
-    # A column of one colour tells nothing of where it came from.
-    marked = [not same(c, [c[0]] * len(c)) for c in earlier]
+    # A bare column tells nothing of where it came from.
+    shown = [not same(c, bare) for c in earlier]
     def moved(x):
         return any(same(column(after, x), earlier[x - shift]) for shift in range(-box.width, box.width + 1)
-                   if shift and 0 <= x - shift < before.width and marked[x - shift])
+                   if shift and 0 <= x - shift < before.width and shown[x - shift])
     own = [x for x in range(box.left, box.right) if not same(column(after, x), earlier[x]) and
-           not same(column(after, x), [bare] * box.height) and not moved(x)]
+           not same(column(after, x), bare) and not moved(x)]
     if not own:
         return None
     left, right = min(own), max(own) + 1
@@ -262,7 +262,7 @@ def _apart(panel, item, start, end):
 
 def bars(panel, item):
     """Vertical bars: runs of columns that hold marks, apart where a gap shows
-    between plates, each filled from the bottom up with its strongest colour
+    between plates or two plates share an edge, each filled from the bottom up with its strongest colour
     (an unfilled track may stand above). A bar on a plate of its own (which
     shows where the plate's colour is not the panel's) is read inside the
     plate's rim."""

@@ -124,5 +124,25 @@ class GaugeReading(unittest.TestCase):
                             self.assertFalse(ok, message)
 
 
+class ItemAmongMovedIcons(unittest.TestCase):
+    def test_the_item_is_what_is_new_not_what_moved(self):
+        """A host's own icon moved aside to the left: the item is the gauge alone."""
+        panel = PANELS["grey"]
+        icon = gauge([30], "light", "grey", width=20)
+        width, height = 80, SIZE
+        before = flat(panel, width, height)
+        after = flat(panel, width, height)
+        for y in range(height):
+            before.rows[y][30:52] = icon.rows[y]
+            after.rows[y][10:32] = icon.rows[y]
+            after.rows[y][40:62] = gauge([46, 74, 75], "dark", "grey").rows[y]
+        box = measure.changed_box(before, after, 0, height, threshold=4)
+        own = measure.own_box(before, after, box)
+        self.assertEqual((own.left, own.right), (41, 61), own)
+        ok, message = measure.readable_gauge(measure.bare_panel(before, own),
+                                             after.crop(own.left, own.top, own.right, own.bottom), [46, 74, 75])
+        self.assertTrue(ok, message)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=1)

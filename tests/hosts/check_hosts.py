@@ -43,6 +43,12 @@ class HostTest(unittest.TestCase):
         shot, box, figures = d.steady_view()
         panel, item = d.empty.crop(box.left, box.top, box.right, box.bottom), shot.crop(
             box.left, box.top, box.right, box.bottom)
+        # Where the host moves its own icons aside for the item, the item is
+        # what is new there, seen against the bare panel.
+        own = measure.own_box(d.empty, shot, box) if d.host.moves_its_icons else None
+        if own is not None:
+            box, panel, item = own, measure.bare_panel(d.empty, own), shot.crop(own.left, own.top, own.right,
+                                                                                  own.bottom)
         digits_ok, digits = measure.readable_digits(panel, item, figures)
         # The gauge is the icon, the leftmost square: a host may draw the label beside it.
         icon = min(box.width, box.height)

@@ -93,17 +93,28 @@ class XembedTrayCase(unittest.TestCase):
     def bars(self, name, count, look=None):
         """The icon's gauge once it shows `count` bars, each standing out from its
         track, and around them what lies behind the icon: on the tray's visual
-        with alpha the bar itself, as it was before the icon docked; on any
+        with alpha the bar itself, as it was before the icon docked (or its bare
+        panel, where the tray's own icons moved aside for it); on any
         other the square of the bar colour of `look` (the desktop's unless given).
         Where the bar shows, each bar's plate, standing out from it, has that colour."""
         box = self.tray.icon()
         left, top, width, height = box
         bar_colour = LOOK_BAR[look or self.options.appearance]
         transparent = self.tray.icon_depth == 32
-        if transparent:
-            behind = self.before.crop(left, top, left + width, top + height)
+        if transparent and self.tray.moves_its_icons:
+            # Its own icons move aside as the icon docks: the bare panel lies behind it.
+            def behind_of(shot):
+                return measure.bare_panel(shot, measure.Box(left, top, left + width, top + height))
+        elif transparent:
+            before = self.before.crop(left, top, left + width, top + height)
+
+            def behind_of(shot):
+                return before
         else:
-            behind = png.Picture(width, height, [[bar_colour] * width for _ in range(height)])
+            square = png.Picture(width, height, [[bar_colour] * width for _ in range(height)])
+
+            def behind_of(shot):
+                return square
         found, stray, plates = [], [], []
 
         def near(a, b):
@@ -111,7 +122,9 @@ class XembedTrayCase(unittest.TestCase):
 
         def shows():
             nonlocal found, stray, plates
-            icon = self.tray.shot(name).crop(left, top, left + width, top + height)
+            shot = self.tray.shot(name)
+            behind = behind_of(shot)
+            icon = shot.crop(left, top, left + width, top + height)
             found = measure.bars(behind, icon)
             in_bars = {x for bar in found for x in range(bar.left, bar.right)}
             stray = [(x, y, icon.rows[y][x]) for y in range(height) for x in range(width)

@@ -118,6 +118,8 @@ class Plasma(hosts.XHost):
     menu_buttons = (hosts.LEFT, hosts.RIGHT)
     panel_height = 32
     programs = ("Xvfb", "xdotool", "import", "plasmashell", "kwin_x11", "kded5")
+    # The tray's keyboard-layout icon and its expander.
+    moves_its_icons = True
 
     def start(self):
         self._start_x()
@@ -175,8 +177,10 @@ class BudgiePanel(xembed_trays.XembedTray):
     bus_services = ("ca.desrt.dconf",)
     window_pattern = r'"budgie-panel": \("budgie-panel"'
     schema = "com.solus-project.budgie-panel"
-    # It offers its icons a visual with alpha.
+    # It offers its icons a visual with alpha, and shows its panel through them;
+    # its own icons (notifications, sound) move aside for a new one.
     icon_depth = 32
+    moves_its_icons = True
     shadow = 6
     # It ends with the session bus.
     outlives_the_bus = False

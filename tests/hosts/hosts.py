@@ -34,6 +34,8 @@ class Host:
     programs = ()
     # The bus services the host has started for it (the only ones its bus starts).
     bus_services = ()
+    # Whether the host moves its own icons aside to make room for the item.
+    moves_its_icons = False
 
     @classmethod
     def check_installed(cls):

@@ -2,6 +2,8 @@
 tall its figures' glyphs are and how they stand out from the panel, or, for a
 gauge, how high each bar stands; and whether a menu opened."""
 
+from png import Picture
+
 # A pixel is ink when it stands out this much from the panel behind it: about
 # half the coverage of a light glyph edge on a dark panel, and the other way round.
 INK_CONTRAST = 1.5
@@ -57,6 +59,43 @@ def changed_box(before, after, top, bottom, threshold=24):
     if not xs:
         return None
     return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def bare_panel(before, box):
+    """The panel behind `box` without what stood there before: a picture of
+    the box's size in the most common colour of the panel's rows."""
+    counts = {}
+    for y in range(box.top, box.bottom):
+        for pixel in before.rows[y]:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    colour = max(counts, key=counts.get)
+    return Picture(box.width, box.height, [[colour] * box.width for _ in range(box.height)])
+
+
+def own_box(before, after, box, tolerance=8):
+    """Of the changed `box`, the part a new item drew: a host may move its
+    own icons aside to make room, and a column that shows what stood
+    elsewhere in the same rows before is one of those, as is one left bare.
+    None if nothing is new."""
+    def column(picture, x):
+        return [picture.rows[y][x] for y in range(box.top, box.bottom)]
+    def same(a, b):
+        return all(max(abs(p - q) for p, q in zip(u, v)) <= tolerance for u, v in zip(a, b))
+    bare = [bare_panel(before, box).rows[0][0]] * box.height
+    earlier = [column(before, x) for x in range(before.width)]
+    # A bare column tells nothing of where it came from.
+    shown = [not same(c, bare) for c in earlier]
+    def moved(x):
+        return any(same(column(after, x), earlier[x - shift]) for shift in range(-box.width, box.width + 1)
+                   if shift and 0 <= x - shift < before.width and shown[x - shift])
+    own = [x for x in range(box.left, box.right) if not same(column(after, x), earlier[x]) and
+           not same(column(after, x), bare) and not moved(x)]
+    if not own:
+        return None
+    left, right = min(own), max(own) + 1
+    rows = changed_box(before.crop(left, 0, right, before.height), after.crop(left, 0, right, after.height),
+                       box.top, box.bottom, threshold=4)
+    return Box(left, rows.top, right, rows.bottom)
 
 
 def _components(mask, width, height):
@@ -146,30 +185,90 @@ def _close(a, b, tolerance=40):
     return max(abs(p - q) for p, q in zip(a, b)) <= tolerance
 
 
-def _plate_rim(item, start, end, top, bottom):
+def _toward(pixel, panel, rim):
+    """How far `pixel` lies from `panel` toward `rim` (0 the panel, 1 the rim)
+    and how far off that line, in channel steps: a host scaling the picture
+    mixes an edge with what lies beside it in the picture's own values."""
+    axis = [r - p for r, p in zip(rim, panel)]
+    norm = sum(a * a for a in axis)
+    share = sum((q - p) * a for q, p, a in zip(pixel, panel, axis)) / norm if norm else 0.0
+    return share, max(abs(q - (p + share * a)) for q, p, a in zip(pixel, panel, axis))
+
+
+def _rim_like(pixel, rim, *beside):
+    """The plate's rim, or the rim mixed with a pixel beside it, as a host
+    scaling the picture mixes a one-pixel edge with the panel or the bar."""
+    return _close(pixel, rim) or any(share >= 0.2 and off <= 40
+                                     for share, off in (_toward(pixel, other, rim) for other in beside))
+
+
+def _plate_rim(panel, item, start, end, top, bottom):
     """Whether the bar in columns [start, end) and rows [top, bottom) stands
     on a plate of its own, a rim one pixel wide of one colour around
-    something else: (whether it does, whether its top row is the rim too,
-    where the rim is too near the panel's colour to tell)."""
+    something else: (whether it does, whether its top row is the rim too)."""
     if end - start < 3 or bottom - top < 3:
         return False, False
-    rim = item.rows[bottom - 1][start]
-    edge = [(start, y) for y in range(top, bottom)] + [(end - 1, y) for y in range(top, bottom)] + \
-        [(x, bottom - 1) for x in range(start, end)]
-    inside = item.rows[bottom - 2][(start + end) // 2]
-    if not all(_close(item.rows[y][x], rim) for x, y in edge) or _close(inside, rim):
+    middle = (start + end) // 2
+    rim = item.rows[bottom - 1][middle]
+    if _close(item.rows[bottom - 2][middle], rim):
         return False, False
-    return True, all(_close(item.rows[top][x], rim) for x in range(start, end))
+    for y in range(top, bottom):
+        for x, inward in ((start, start + 1), (end - 1, end - 2)):
+            if not _rim_like(item.rows[y][x], rim, panel.rows[y][x], item.rows[y][inward]):
+                return False, False
+    for x in range(start, end):
+        if not _rim_like(item.rows[bottom - 1][x], rim, panel.rows[bottom - 1][x], item.rows[bottom - 2][x]):
+            return False, False
+    return True, all(_rim_like(item.rows[top][x], rim, panel.rows[top][x], item.rows[top + 1][x])
+                     for x in range(start, end))
+
+
+def _apart(panel, item, start, end):
+    """The run of marked columns [start, end) cut into bars at the gaps between
+    plates, or at the edge two plates share where the square is too small for
+    gaps. A host scaling the picture blurs a gap one pixel wide, so a gap is a
+    column nearer the panel than the plates' rim in every row; a shared edge
+    is a column of the rim's colour from the top of the run to its foot,
+    between two that are not. Each bar as (start, end)."""
+    rows = [y for y in range(item.height)
+            if any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for x in range(start, end))]
+    top, bottom = min(rows), max(rows)
+    counts = {}
+    for x in range(start, end):
+        counts[item.rows[bottom][x]] = counts.get(item.rows[bottom][x], 0) + 1
+    rim = max(counts, key=counts.get)
+    if contrast(rim, panel.rows[bottom][(start + end) // 2]) < 1.1:
+        return [(start, end)]
+    gap = [all(_toward(item.rows[y][x], panel.rows[y][x], rim)[0] < 0.5 for y in range(item.height))
+           for x in range(start, end)]
+    edge = [all(_close(item.rows[y][x], rim) for y in range(top, bottom + 1)) for x in range(start, end)]
+    width = end - start
+    shared = [edge[i] and 0 < i < width - 1 and not (gap[i - 1] or edge[i - 1] or gap[i + 1] or edge[i + 1])
+              for i in range(width)]
+    found, left = [], None
+    for i in range(width + 1):
+        if i == width or gap[i]:
+            if left is not None:
+                found.append((start + left, start + i))
+            left = None
+        elif shared[i]:
+            # The edge is each bar's own.
+            found.append((start + left, start + i + 1))
+            left = i
+        elif left is None:
+            left = i
+    return found
 
 
 def bars(panel, item):
-    """Vertical bars: runs of columns that hold marks, each filled from the
-    bottom up with its strongest colour (an unfilled track may stand above).
-    A bar on a plate of its own (which shows where the plate's colour is not
-    the panel's) is read inside the plate's rim."""
+    """Vertical bars: runs of columns that hold marks, apart where a gap shows
+    between plates or two plates share an edge, each filled from the bottom up with its strongest colour
+    (an unfilled track may stand above). A bar on a plate of its own (which
+    shows where the plate's colour is not the panel's) is read inside the
+    plate's rim."""
     marked = [any(contrast(item.rows[y][x], panel.rows[y][x]) >= 1.1 for y in range(item.height))
               for x in range(item.width)]
-    found = []
+    runs = []
     x = 0
     while x < item.width:
         if not marked[x]:
@@ -178,11 +277,14 @@ def bars(panel, item):
         start = x
         while x < item.width and marked[x]:
             x += 1
-        middle = (start + x) // 2
+        runs += _apart(panel, item, start, x)
+    found = []
+    for start, end in runs:
+        middle = (start + end) // 2
         column = [(contrast(item.rows[y][middle], panel.rows[y][middle]), y) for y in range(item.height)]
         rows = [y for c, y in column if c >= 1.1]
         top, bottom = min(rows), max(rows) + 1
-        plate, rim_on_top = _plate_rim(item, start, x, top, bottom)
+        plate, rim_on_top = _plate_rim(panel, item, start, end, top, bottom)
         if plate:
             top, bottom = top + rim_on_top, bottom - 1
         strongest = max(c for c, _ in column)
@@ -197,7 +299,7 @@ def bars(panel, item):
         under = item.rows[bottom][middle] if plate else panel.rows[bottom - 1][middle]
         if contrast(fill, under) < 1.1:
             filled = 0
-        found.append(Bar(start, x, top, bottom, filled, strongest))
+        found.append(Bar(start, end, top, bottom, filled, strongest))
     return found
 
 
@@ -231,9 +333,11 @@ def text_rows(picture, box, background):
 
 
 def menu_box(shown, opened, item):
-    """Where a menu opened: of the areas that changed outside the item (a
-    tooltip may show beside a menu), the one with the most rows of text, its
-    background the most common colour in it. Its box and rows, or (None, [])."""
+    """Where a menu opened: of the areas that changed outside the item, the
+    one with the most rows of text on its background, the most common colour
+    in it. A tooltip may show beside the menu, touching it: there the menu is
+    where its own background is, apart from the tooltip's. Its box and rows,
+    or (None, [])."""
     mask = [[not (item.left <= x < item.right and item.top <= y < item.bottom) and
              max(abs(p - q) for p, q in zip(shown.rows[y][x], opened.rows[y][x])) > 24
              for x in range(shown.width)] for y in range(shown.height)]
@@ -241,13 +345,18 @@ def menu_box(shown, opened, item):
     for cells in _components(mask, shown.width, shown.height):
         if len(cells) < 400:
             continue
-        xs = [x for x, _ in cells]
-        ys = [y for _, y in cells]
-        box = Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
-        counts = {}
+        by_colour = {}
         for x, y in cells:
-            counts[opened.rows[y][x]] = counts.get(opened.rows[y][x], 0) + 1
-        rows = text_rows(opened, box, max(counts, key=counts.get))
-        if len(rows) > len(best[1]):
-            best = (box, rows)
+            by_colour.setdefault(opened.rows[y][x], []).append((x, y))
+        colours = sorted(by_colour, key=lambda c: len(by_colour[c]), reverse=True)
+        # The whole area first, on its most common colour; then each other
+        # background large enough for a menu, within its own bounds.
+        areas = [(cells, colours[0])] + [(by_colour[c], c) for c in colours[1:] if len(by_colour[c]) >= 400]
+        for area, background in areas:
+            xs = [x for x, _ in area]
+            ys = [y for _, y in area]
+            box = Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+            rows = text_rows(opened, box, background)
+            if len(rows) > len(best[1]):
+                best = (box, rows)
     return best

@@ -33,6 +33,9 @@ class XembedTray(XHost):
     # The depth of the visual the tray offers its icons (_NET_SYSTEM_TRAY_VISUAL),
     # 32 with alpha; the screen's own 24 where it offers none.
     icon_depth = 24
+    # Whether the tray's own icons move aside as an icon docks, so what lay
+    # behind the icon's place before is not what lies behind it now.
+    moves_its_icons = False
     # Whether the tray goes on when the session bus ends.
     outlives_the_bus = True
 

@@ -187,27 +187,13 @@ class Coverage {
   }
   // Lays a mask of `width` x `height` values whose top left is at (x, y).
   void add(const unsigned char* mask, int width, int height, int x, int y) {
-    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
-    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
-    for (int row = inside.top; row < inside.bottom; ++row) {
-      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
-      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
-      for (int column = inside.left; column < inside.right; ++column) lay(*to++, *from++);
-    }
-    include(inside);
+    combine(mask, width, height, x, y, [this](unsigned char& to, unsigned char from) { lay(to, from); });
   }
 
   // Lays a mask over the pixels as the most of both, for halos, which are
   // laid once however many glyphs' halos overlap.
   void addMost(const unsigned char* mask, int width, int height, int x, int y) {
-    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
-    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
-    for (int row = inside.top; row < inside.bottom; ++row) {
-      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
-      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
-      for (int column = inside.left; column < inside.right; ++column, ++to, ++from) *to = std::max(*to, *from);
-    }
-    include(inside);
+    combine(mask, width, height, x, y, [](unsigned char& to, unsigned char from) { to = std::max(to, from); });
   }
 
   // The halo of this coverage (see haloOf), worked out over its inked part.
@@ -230,6 +216,19 @@ class Coverage {
   }
 
  private:
+  // Combines each value of a mask with the canvas pixel under it.
+  template <typename Combine>
+  void combine(const unsigned char* mask, int width, int height, int x, int y, Combine with) {
+    const PixelRect inside = PixelRect{x, y, x + width, y + height}.intersected(area_);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return;
+    for (int row = inside.top; row < inside.bottom; ++row) {
+      const unsigned char* from = mask + static_cast<std::ptrdiff_t>(row - y) * width + (inside.left - x);
+      unsigned char* to = &at(inside.left - area_.left, row - area_.top);
+      for (int column = inside.left; column < inside.right; ++column) with(*to++, *from++);
+    }
+    include(inside);
+  }
+
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }

@@ -24,7 +24,8 @@ constexpr std::string_view widePanels[] = {"waybar"};
 // Panels that read every property again on any New* signal, seen on the bus
 // (xfce4-panel's tray is its own process, see isXfceTray).
 constexpr std::string_view panelsReadingAll[] = {"waybar"};
-// Panels that draw only the largest pixmap an item offers.
+// Panels that draw only the largest pixmap an item offers (xfce4-panel's tray
+// too, scaled down to its slot, see isXfceTray).
 constexpr std::string_view panelsDrawingLargest[] = {"waybar"};
 // The longest process name the kernel keeps; longer ones are cut.
 constexpr std::size_t processNameLength = 15;
@@ -117,7 +118,8 @@ HostReading HostShapeProbe::readingFor(const std::vector<std::string>& programs)
       .readsAllOnAnySignal = all(
           programs, [](const std::string& program) { return among(program, panelsReadingAll) || isXfceTray(program); }),
       .drawsLargestPixmap =
-          all(programs, [](const std::string& program) { return among(program, panelsDrawingLargest); }),
+          all(programs,
+              [](const std::string& program) { return among(program, panelsDrawingLargest) || isXfceTray(program); }),
       .alwaysDark = all(programs, [](const std::string& program) { return among(program, darkPanels); })};
 }
 

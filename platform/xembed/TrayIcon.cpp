@@ -85,6 +85,7 @@ void TrayIcon::undock() {
   if (colormap_ != XCB_NONE) xcb_free_colormap(c, colormap_);
   gc_ = XCB_NONE, window_ = XCB_WINDOW_NONE, colormap_ = XCB_NONE, size_ = 0;
   trayManager_ = XCB_WINDOW_NONE;
+  shown_.forget();
 }
 
 void TrayIcon::dock() {
@@ -159,6 +160,7 @@ void TrayIcon::draw() {
   // The whole slot, then the forms: a transparent square shows the bar, or
   // the look's bar colour where the visual has no alpha.
   const std::optional<platform::Rgb> behind = background();
+  if (!shown_.replace(*best, behind, size_)) return;
   putPicture(c, window_, gc_, depth_, tray::Canvas(size_, size_).take(), behind, 0, 0);
   putPicture(c, window_, gc_, depth_, *best, behind, (size_ - best->width) / 2, (size_ - best->height) / 2);
 }
@@ -215,7 +217,9 @@ void TrayIcon::handle(const xcb_generic_event_t& event) {
       break;
     }
     case XCB_EXPOSE:
-      if (reinterpret_cast<const xcb_expose_event_t&>(event).window == window_) draw();
+      if (reinterpret_cast<const xcb_expose_event_t&>(event).window != window_) break;
+      shown_.forget();
+      draw();
       break;
     case XCB_BUTTON_PRESS: {
       const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);

@@ -10,6 +10,7 @@
 #include "platform/tray/StatusItemRenderer.h"
 #include "platform/view/StatusBar.h"
 #include "platform/xembed/PopupMenu.h"
+#include "platform/xembed/ShownPicture.h"
 #include "platform/xembed/XConnection.h"
 
 namespace velmora::xembed {
@@ -43,6 +44,7 @@ class TrayIcon {
  private:
   void dock();
   void undock();
+  // Puts the item's picture in the window, unless it is the one there.
   void draw();
   // What the icon lays its forms on: nothing on a visual with alpha.
   std::optional<platform::Rgb> background() const;
@@ -61,6 +63,8 @@ class TrayIcon {
   xcb_gcontext_t gc_ = XCB_NONE;
   uint8_t depth_ = 0;
   int size_ = 0;
+  // Puts nothing when a change draws the picture already shown.
+  ShownPicture shown_;
 };
 
 }  // namespace velmora::xembed

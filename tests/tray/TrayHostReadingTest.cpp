@@ -137,12 +137,12 @@ TEST_P(TrayHostReading, AReadCarriesThePixmapsThePanelDrawsAndTheTexts) {
 }
 
 // xfce4-panel's tray (a plugin process it names "panel-<id>-systray", cut to
-// 15 characters) reads every property after each signal; waybar once a burst
-// of them is over, and draws only the largest pixmap. The others read the
+// 15 characters) reads every property after each signal, waybar once a burst
+// of them is over; both draw only the largest pixmap. The others read the
 // property a signal names (or show the item by its pixmaps and tool tip alone).
 INSTANTIATE_TEST_SUITE_P(
     Panels, TrayHostReading,
-    ::testing::Values(Panel{"panel-1-systray", true, squareSizes}, Panel{"panel-12-systra", true, squareSizes},
+    ::testing::Values(Panel{"panel-1-systray", true, Sizes{{44, 44}}}, Panel{"panel-12-systra", true, Sizes{{44, 44}}},
                       Panel{"waybar", true, Sizes{{306, 44}}}, Panel{"lxqt-panel", false, squareSizes},
                       Panel{"swaybar", false, squareSizes}, Panel{"mate-panel", false, squareSizes},
                       Panel{"gnome-shell", false, squareSizes}, Panel{"some-new-panel", false, squareSizes}),

@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
   const auto openedLoop = EventLoop::open();
   if (!openedLoop) return 1;
   EventLoop& loop = *openedLoop;
-  SessionBus bus;
+  SessionBus bus(loop.event());
   const LinuxBundle bundle = LinuxBundle::mainBundle();
   const auto identifier = bundle.bundleIdentifier();
   if (!identifier) {

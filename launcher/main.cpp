@@ -19,7 +19,7 @@ int main() {
   const auto openedLoop = linux_platform::EventLoop::open();
   if (!openedLoop) return 1;
   linux_platform::EventLoop& loop = *openedLoop;
-  linux_platform::SessionBus bus;
+  linux_platform::SessionBus bus(loop.event());
   const auto bundle = linux_platform::LinuxBundle::mainBundle();
   // Velmora looks for the launcher among the owners of bundle identifiers, so
   // only the launcher owning the name can be sent away: while another one owns

@@ -9,13 +9,9 @@
 
 namespace velmora::testing {
 
-// Runs the thread's default sd-event loop (the one the bus is attached to) until
-// `condition` holds or `timeout` passes.
-inline bool runDefaultLoopUntil(const std::function<bool()>& condition,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  sd_event* loop = nullptr;
-  if (sd_event_default(&loop) < 0) return false;
-  const linux_platform::EventLoopRef loopRef(loop);
+// Runs `loop` until `condition` holds or `timeout` passes.
+inline bool runLoopUntil(sd_event* loop, const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool met = condition();
   while (!met && std::chrono::steady_clock::now() < deadline) {
@@ -23,6 +19,16 @@ inline bool runDefaultLoopUntil(const std::function<bool()>& condition,
     met = condition();
   }
   return met;
+}
+
+// Runs the thread's default sd-event loop (the one a bus is attached to when
+// given no other) until `condition` holds or `timeout` passes.
+inline bool runDefaultLoopUntil(const std::function<bool()>& condition,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  sd_event* loop = nullptr;
+  if (sd_event_default(&loop) < 0) return false;
+  const linux_platform::EventLoopRef loopRef(loop);
+  return runLoopUntil(loop, condition, timeout);
 }
 
 }  // namespace velmora::testing

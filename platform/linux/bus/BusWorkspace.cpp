@@ -65,12 +65,14 @@ bool BusWorkspace::launchApplication(const std::string& path, std::function<void
     platform::reportErrno(error, "cannot watch " + path + " for its end");
     return true;
   };
-  sd_event* rawEvent = nullptr;
-  if (const int r = sd_event_default(&rawEvent); r < 0) return unwatched(r);
-  const EventLoopRef event(rawEvent);
+  sd_event* const event = bus_.loop();
+  if (!event) {
+    platform::reportError("cannot watch " + path + " for its end: there is no main loop");
+    return true;
+  }
   auto watch = std::make_unique<EndWatch>(EndWatch{std::move(whenEnded), nullptr});
   sd_event_source* source = nullptr;
-  if (const int r = sd_event_add_io(event.get(), &source, started->get(), EPOLLIN, &EndWatch::onEnd, watch.get());
+  if (const int r = sd_event_add_io(event, &source, started->get(), EPOLLIN, &EndWatch::onEnd, watch.get());
       r < 0)
     return unwatched(r);
   watch->source.reset(source);

@@ -21,8 +21,8 @@ class BusWorkspace : public platform::Workspace {
 
   // Empty without a bus or when the bus does not answer.
   std::vector<platform::RunningApplication> runningApplications() override;
-  // The program's end is watched on the thread's default event loop, the one the
-  // bus is served by, with or without a bus.
+  // The program's end is watched on the loop the bus is served by, with or
+  // without a bus.
   bool launchApplication(const std::string& path, std::function<void()> whenEnded) override;
 
  private:

@@ -34,7 +34,15 @@ bool waitUntilReady(sd_bus* bus) {
 }
 }  // namespace
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(sd_event* loop) {
+  if (loop) {
+    loop_.reset(sd_event_ref(loop));
+  } else if (const int r = sd_event_default(&loop); r < 0) {
+    platform::reportErrno(r, "cannot set up the session bus's loop: sd_event_default");
+    return;
+  } else {
+    loop_.reset(loop);
+  }
   sd_bus* raw = nullptr;
   if (sd_bus_open_user(&raw) < 0) return;
   // Until it is ready, closed without a flush: that would wait for a silent peer.
@@ -44,7 +52,7 @@ SessionBus::SessionBus() {
     platform::reportErrno(r, "cannot set the session bus's call timeout");
     return;
   }
-  if (const int r = sd_bus_attach_event(raw, nullptr, SD_EVENT_PRIORITY_NORMAL); r < 0) {
+  if (const int r = sd_bus_attach_event(raw, loop_.get(), SD_EVENT_PRIORITY_NORMAL); r < 0) {
     platform::reportErrno(r, "cannot attach the session bus to the main loop");
     return;
   }

@@ -128,9 +128,11 @@ class EventLoop::EventTimer : public platform::Timer {
 };
 
 std::unique_ptr<EventLoop> EventLoop::open() {
+  // A loop of its own rather than the thread's default one: sd-event checks the
+  // thread of a default loop with a gettid() call at every turn.
   sd_event* event = nullptr;
-  if (const int r = sd_event_default(&event); r < 0) {
-    platform::reportErrno(r, "cannot set up the main loop: sd_event_default");
+  if (const int r = sd_event_new(&event); r < 0) {
+    platform::reportErrno(r, "cannot set up the main loop: sd_event_new");
     return nullptr;
   }
   std::unique_ptr<EventLoop> loop(new EventLoop(EventLoopRef(event)));

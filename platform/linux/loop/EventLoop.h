@@ -12,8 +12,8 @@
 
 namespace velmora::linux_platform {
 
-// The program's main loop on the thread's default sd-event loop, which the bus and
-// the terminal input attach to as well. SIGINT, SIGTERM and SIGQUIT are taken off
+// The program's main loop, an sd-event loop the bus, the front end and the
+// terminal input attach to as well. SIGINT, SIGTERM and SIGQUIT are taken off
 // the process's default handling and delivered here; by default they end the loop.
 class EventLoop : public platform::RunLoop {
  public:

@@ -33,7 +33,9 @@ static int run(void) {
   sd_event* event = NULL;
   sd_event_source* timer = NULL;
   uint64_t now = 0;
-  if (sd_event_default(&event) < 0 || sd_event_now(event, CLOCK_MONOTONIC, &now) < 0 ||
+  /* A loop of its own, as Velmora's: a default loop checks its thread with a
+   * gettid() call at every turn. */
+  if (sd_event_new(&event) < 0 || sd_event_now(event, CLOCK_MONOTONIC, &now) < 0 ||
       sd_event_add_time(event, &timer, CLOCK_MONOTONIC, now + 1000000, 5000, onTime, NULL) < 0 ||
       sd_event_source_set_enabled(timer, SD_EVENT_ON) < 0) {
     fputs("cannot set up the event loop\n", stderr);

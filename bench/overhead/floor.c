@@ -3,8 +3,8 @@
  * floor any such monitor pays.
  *
  * Built with -DFLOOR_EVENT_LOOP (and libsystemd), the same reads and line come
- * from a repeating timer of an sd-event loop, as Velmora's do: what the loop's
- * wakeup costs beside a plain sleep. */
+ * from a repeating timer watched by an sd-event loop, as Velmora's do: what the
+ * loop's wakeup costs beside a plain sleep. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <stdio.h>
@@ -21,23 +21,27 @@ static void printFigures(void) {
 }
 
 #ifdef FLOOR_EVENT_LOOP
+#include <stdint.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <systemd/sd-event.h>
+#include <unistd.h>
 
-static int onTime(sd_event_source* source, uint64_t usec, void* userdata) {
-  (void)userdata;
-  printFigures();
-  return sd_event_source_set_time(source, usec + 1000000);
+static int onTime(sd_event_source* source, int fd, uint32_t revents, void* userdata) {
+  (void)source, (void)revents, (void)userdata;
+  uint64_t fires;
+  if (read(fd, &fires, sizeof fires) == (ssize_t)sizeof fires) printFigures();
+  return 0;
 }
 
+/* A periodic timerfd watched by a loop of its own, as Velmora's timers are: no
+ * re-arming call a wakeup, and no gettid() call a turn as a default loop makes. */
 static int run(void) {
   sd_event* event = NULL;
-  sd_event_source* timer = NULL;
-  uint64_t now = 0;
-  /* A loop of its own, as Velmora's: a default loop checks its thread with a
-   * gettid() call at every turn. */
-  if (sd_event_new(&event) < 0 || sd_event_now(event, CLOCK_MONOTONIC, &now) < 0 ||
-      sd_event_add_time(event, &timer, CLOCK_MONOTONIC, now + 1000000, 5000, onTime, NULL) < 0 ||
-      sd_event_source_set_enabled(timer, SD_EVENT_ON) < 0) {
+  const struct itimerspec second = {{1, 0}, {1, 0}};
+  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timer < 0 || timerfd_settime(timer, 0, &second, NULL) < 0 || sd_event_new(&event) < 0 ||
+      sd_event_add_io(event, NULL, timer, EPOLLIN, onTime, NULL) < 0) {
     fputs("cannot set up the event loop\n", stderr);
     return 1;
   }

@@ -92,11 +92,10 @@ long voluntarySleeps() {
 
 TEST(EventLoopTest, TimersDueTogetherShareAWakeup) {
   // Two timers scheduled 1.5 ms apart: longer than a wakeup takes, shorter than the
-  // loop's accuracy. The loop picks its wakeup inside the accuracy window, and now
-  // and then that point falls between the two deadlines; so the test asks for one
-  // shared wakeup in several attempts. Served apart every time, the loop would go to
-  // sleep again between the two in each of them. A busy machine may stretch the gap;
-  // such an attempt does not count.
+  // loop's accuracy, so the loop serves both at the later deadline. Served apart,
+  // it would go to sleep again between the two; a sleep can also come from being
+  // descheduled on a busy machine, so the test asks for one shared wakeup in several
+  // attempts. A busy machine may stretch the gap; such an attempt does not count.
   int counted = 0;
   for (int attempt = 0; attempt < 40 && counted < 6; ++attempt) {
     const auto opened = EventLoop::open();

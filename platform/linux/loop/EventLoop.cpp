@@ -1,13 +1,18 @@
 #include "platform/linux/loop/EventLoop.h"
 
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
 #include "platform/linux/CallbackGuard.h"
+#include "platform/linux/FileDescriptor.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -34,26 +39,31 @@ std::uint64_t nowUsec() {
 
 // The repeating timers of one interval that are due within the loop's accuracy
 // of each other, served by one source: one turn of the loop runs them all,
-// rather than one turn each. Each next fire time is the previous scheduled time
-// plus the interval, so a late wakeup never shifts the period; when the loop was
-// busy for longer than an interval, the missed fires are skipped instead of run
-// in a burst.
+// rather than one turn each. The source is a periodic timerfd: the kernel moves
+// each fire on by the interval from the previous scheduled time, so a late
+// wakeup never shifts the period and a wakeup costs no call to re-arm it; when
+// the loop was busy for longer than an interval, the missed fires are skipped
+// instead of run in a burst.
 class EventLoop::Beat {
  public:
   Beat(sd_event* event, std::chrono::milliseconds interval, std::uint64_t dueUsec) : interval_(interval) {
-    // Only exhausted memory makes this fail; such a beat never fires and the loop goes on.
+    // Such a beat never fires and the loop goes on.
+    timer_.reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timer_.valid()) {
+      platform::reportErrno(errno, "cannot make a timer for the main loop; it never fires");
+      return;
+    }
+    if (const int r = arm(dueUsec); r < 0) {
+      platform::reportErrno(r, "cannot set a timer of the main loop; it never fires");
+      return;
+    }
     sd_event_source* source = nullptr;
-    if (const int r =
-            sd_event_add_time(event, &source, CLOCK_MONOTONIC, dueUsec, timerAccuracyUsec, &Beat::onTime, this);
-        r < 0) {
+    if (const int r = sd_event_add_io(event, &source, timer_.get(), EPOLLIN, &Beat::onTime, this); r < 0) {
       platform::reportErrno(r, "cannot add a timer to the main loop; it never fires");
       return;
     }
     source_.reset(source);
     next_ = dueUsec;
-    // Repeating: moved on at every fire.
-    if (const int r = sd_event_source_set_enabled(source, SD_EVENT_ON); r < 0)
-      platform::reportErrno(r, "cannot make a timer repeat; it fires once");
   }
   Beat(const Beat&) = delete;
   Beat& operator=(const Beat&) = delete;
@@ -70,7 +80,7 @@ class EventLoop::Beat {
   void add(std::function<void()> action, std::uint64_t dueUsec) {
     actions_.push_back(std::move(action));
     if (!source_ || dueUsec <= next_) return;
-    if (const int r = sd_event_source_set_time(source_.get(), dueUsec); r < 0) {
+    if (const int r = arm(dueUsec); r < 0) {
       platform::reportErrno(r, "cannot move a timer on; it stops");
       sd_event_source_set_enabled(source_.get(), SD_EVENT_OFF);
       return;
@@ -80,33 +90,38 @@ class EventLoop::Beat {
 
  private:
   std::uint64_t intervalUsec() const {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<Microseconds>(interval_).count());
+    // A zero interval would make the timerfd fire once only.
+    const auto usec = std::chrono::duration_cast<Microseconds>(interval_).count();
+    return usec > 0 ? static_cast<std::uint64_t>(usec) : 1;
   }
 
-  static int onTime(sd_event_source* source, std::uint64_t scheduled, void* self) noexcept {
+  // First due at `dueUsec` on the monotonic clock, then every interval; 0 or -errno.
+  int arm(std::uint64_t dueUsec) {
+    const auto at = [](std::uint64_t usec) {
+      return timespec{static_cast<time_t>(usec / 1000000u), static_cast<long>(usec % 1000000u) * 1000};
+    };
+    const itimerspec period{at(intervalUsec()), at(dueUsec)};
+    return timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &period, nullptr) == 0 ? 0 : -errno;
+  }
+
+  static int onTime(sd_event_source* source, int fd, std::uint32_t, void* self) noexcept {
     auto& beat = *static_cast<Beat*>(self);
-    // Moved on first, and kept on (0) when an action fails: the others run
-    // and the next fire comes.
-    beat.rearm(source, scheduled);
+    // The fires since the last read: however many were missed, the actions run once.
+    std::uint64_t fires = 0;
+    const ssize_t n = read(fd, &fires, sizeof fires);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      // Switched off rather than left readable for ever.
+      platform::reportErrno(errno, "cannot read a timer of the main loop; it stops");
+      sd_event_source_set_enabled(source, SD_EVENT_OFF);
+      return 0;
+    }
+    if (n != static_cast<ssize_t>(sizeof fires) || fires == 0) return 0;
+    beat.next_ += fires * beat.intervalUsec();
+    // Kept on (0) when an action fails: the others run and the next fire comes.
     beat.firing_ = true;
     for (auto& action : beat.actions_) guarded("a timer's action", action, 0);
     beat.firing_ = false;
     return 0;
-  }
-
-  void rearm(sd_event_source* source, std::uint64_t scheduled) {
-    const std::uint64_t step = intervalUsec() > 0 ? intervalUsec() : 1;
-    std::uint64_t now = scheduled;
-    sd_event_now(sd_event_source_get_event(source), CLOCK_MONOTONIC, &now);
-    std::uint64_t next = scheduled + step;
-    if (next <= now) next += ((now - next) / step + 1) * step;
-    // A source that cannot be moved on is switched off rather than left due for ever.
-    if (const int r = sd_event_source_set_time(source, next); r < 0) {
-      platform::reportErrno(r, "cannot move a timer on; it stops");
-      sd_event_source_set_enabled(source, SD_EVENT_OFF);
-      return;
-    }
-    next_ = next;
   }
 
   std::chrono::milliseconds interval_;
@@ -114,6 +129,8 @@ class EventLoop::Beat {
   std::uint64_t next_ = 0;
   // While the actions run, a timer they schedule gets a beat of its own.
   bool firing_ = false;
+  // Closed after the source that watches it.
+  FileDescriptor timer_;
   EventSource source_;
 };
 

@@ -265,16 +265,32 @@ void drawGlyph(Coverage& coverage, const GlyphMask& glyph, const GlyphRun& run, 
                 x + whole(std::ceil((glyph.left + glyph.width) * run.scaleX)),
                 y + whole(std::ceil((glyph.top + glyph.height) * run.scaleY))}
           .intersected(coverage.area());
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  // The glyph's column under each sample of each pixel column, and its row
+  // under each sample of each pixel row (-1 off the glyph): worked out once
+  // for the area, not again for every sample of every pixel.
+  const auto sampled = [](int from, int to, int origin, double scale, int start, int size) {
+    std::vector<int> at;
+    at.reserve(static_cast<std::size_t>(to - from) * samples);
+    for (int p = from; p < to; ++p)
+      for (int sample = 0; sample < samples; ++sample) {
+        const double index = std::floor((p - origin + (sample + 0.5) / samples) / scale) - start;
+        at.push_back(index >= 0 && index < size ? static_cast<int>(index) : -1);
+      }
+    return at;
+  };
+  const std::vector<int> columns = sampled(area.left, area.right, x, run.scaleX, glyph.left, glyph.width);
+  const std::vector<int> rows = sampled(area.top, area.bottom, y, run.scaleY, glyph.top, glyph.height);
   for (int py = area.top; py < area.bottom; ++py)
     for (int px = area.left; px < area.right; ++px) {
+      const int* rowAt = &rows[static_cast<std::size_t>(py - area.top) * samples];
+      const int* columnAt = &columns[static_cast<std::size_t>(px - area.left) * samples];
       unsigned sum = 0;
-      for (int sy = 0; sy < samples; ++sy)
-        for (int sx = 0; sx < samples; ++sx) {
-          const double column = std::floor((px - x + (sx + 0.5) / samples) / run.scaleX) - glyph.left;
-          const double row = std::floor((py - y + (sy + 0.5) / samples) / run.scaleY) - glyph.top;
-          if (column >= 0 && column < glyph.width && row >= 0 && row < glyph.height)
-            sum += coverageAt(static_cast<int>(column), static_cast<int>(row));
-        }
+      for (int sy = 0; sy < samples; ++sy) {
+        if (rowAt[sy] < 0) continue;
+        for (int sx = 0; sx < samples; ++sx)
+          if (columnAt[sx] >= 0) sum += coverageAt(columnAt[sx], rowAt[sy]);
+      }
       coverage.add(px, py, (sum + samples * samples / 2) / (samples * samples));
     }
 }

@@ -4,6 +4,9 @@
  * NewIcon. It serves that pixmap and the few properties a host needs to show
  * an item at all: Id, Category, Status, Title and a tool tip with the figures.
  *
+ * Built with -DWIDTH=W -DHEIGHT=H, the gauge is W x H instead: what carrying a
+ * picture of another item's size costs the same panel.
+ *
  * Usage: limit_item          (on the session bus; SIGTERM ends it) */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -19,7 +22,14 @@
 #include "../overhead/bus_loop.h"
 #include "../overhead/figures.h"
 
-#define SIZE 22
+#ifndef WIDTH
+#define WIDTH 22
+#endif
+#ifndef HEIGHT
+#define HEIGHT 22
+#endif
+/* Three bars, each with 2 px around it: 6 px in 8 at 22x22. */
+#define BAR ((WIDTH + 2) / 3)
 #define ITEM_PATH "/StatusNotifierItem"
 #define ITEM_INTERFACE "org.kde.StatusNotifierItem"
 
@@ -27,18 +37,18 @@ static sd_bus* bus;
 static struct figureSources sources;
 static struct figures shown = {-2, -2, -2};
 /* ARGB32 in network byte order, as the protocol carries it. */
-static uint8_t pixmap[SIZE * SIZE * 4];
+static uint8_t pixmap[WIDTH * HEIGHT * 4];
 
 static void paint(void) {
   static const uint32_t colours[3] = {0xff4c9be8, 0xff6cc070, 0xffe0a040};
   const int values[3] = {shown.cpu, shown.memory, shown.disk};
-  for (int y = 0; y < SIZE; y++) {
-    for (int x = 0; x < SIZE; x++) {
-      /* Three bars of 6 px with 2 px between them, filled from the bottom. */
-      int bar = x / 8, inBar = x % 8 >= 1 && x % 8 <= 6;
-      int filled = values[bar] > 0 ? values[bar] * SIZE / 100 : 0;
-      uint32_t argb = inBar ? (SIZE - y <= filled ? colours[bar] : 0x40808080) : 0;
-      uint8_t* p = &pixmap[(y * SIZE + x) * 4];
+  for (int y = 0; y < HEIGHT; y++) {
+    for (int x = 0; x < WIDTH; x++) {
+      /* Filled from the bottom. */
+      int bar = x / BAR, inBar = x % BAR >= 1 && x % BAR <= BAR - 2;
+      int filled = values[bar] > 0 ? values[bar] * HEIGHT / 100 : 0;
+      uint32_t argb = inBar ? (HEIGHT - y <= filled ? colours[bar] : 0x40808080) : 0;
+      uint8_t* p = &pixmap[(y * WIDTH + x) * 4];
       p[0] = argb >> 24, p[1] = argb >> 16, p[2] = argb >> 8, p[3] = argb;
     }
   }
@@ -56,10 +66,10 @@ static int property(sd_bus* b, const char* path, const char* interface, const ch
     snprintf(text, sizeof text, "CPU %d%% MEM %d%% DISK %d%%", shown.cpu, shown.memory, shown.disk);
     return sd_bus_message_append(reply, "(sa(iiay)ss)", "", 0, "Limit", text);
   }
-  /* IconPixmap: one 22x22 picture. */
+  /* IconPixmap: one picture. */
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
-  if (r >= 0) r = sd_bus_message_append(reply, "ii", SIZE, SIZE);
+  if (r >= 0) r = sd_bus_message_append(reply, "ii", WIDTH, HEIGHT);
   if (r >= 0) r = sd_bus_message_append_array(reply, 'y', pixmap, sizeof pixmap);
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r < 0 ? r : sd_bus_message_close_container(reply);

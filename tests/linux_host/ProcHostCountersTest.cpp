@@ -61,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"SevenFields", "cpu0 10 20 30 40 50 60 70", {10, 20, 30, 40, 50, 60, 70, 0}},
                       LineCase{"BeyondThirtyTwoBits",
                                "cpu0 5000000000 1 5000000000 5000000000 0 0 0 0 0 0",
-                               {5000000000, 1, 5000000000, 5000000000, 0, 0, 0, 0}}),
+                               {5000000000, 1, 5000000000, 5000000000, 0, 0, 0, 0}},
+                      LineCase{"NineteenAndTwentyDigits",
+                               "cpu0 9999999999999999999 18446744073709551615 00000000000000000000042 7",
+                               {9999999999999999999u, 18446744073709551615u, 42, 7, 0, 0, 0, 0}},
+                      // A counter beyond 64 bits ends the line: what follows is not shifted into its place.
+                      LineCase{"BeyondSixtyFourBits", "cpu0 1 2 3 4 18446744073709551616 6 7 8",
+                               {1, 2, 3, 4, 0, 0, 0, 0}},
+                      LineCase{"ASignEndsTheLine", "cpu0 1 2 3 4 -5 6", {1, 2, 3, 4, 0, 0, 0, 0}}),
     testing::caseName);
 
 TEST(ProcHostCountersTest, ReadsEveryCpuOfABigMachine) {

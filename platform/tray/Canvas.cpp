@@ -50,6 +50,32 @@ std::uint8_t* Canvas::at(int x, int y) {
   return pixmap_.argb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4;
 }
 
+const std::uint8_t* Canvas::at(int x, int y) const {
+  return pixmap_.argb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4;
+}
+
+Pixmap Canvas::copy(PixelRect rect) const {
+  rect = rect.intersected(bounds());
+  Pixmap part;
+  part.width = std::max(0, rect.right - rect.left);
+  part.height = std::max(0, rect.bottom - rect.top);
+  part.argb.resize(rowBytes(part.width) * static_cast<std::size_t>(part.height));
+  if (part.width == 0) return part;
+  for (int y = 0; y < part.height; ++y)
+    std::copy_n(at(rect.left, rect.top + y), rowBytes(part.width),
+                part.argb.begin() + static_cast<std::ptrdiff_t>(rowBytes(part.width) * static_cast<std::size_t>(y)));
+  return part;
+}
+
+void Canvas::put(const Pixmap& picture, int x, int y) {
+  const PixelRect area = PixelRect{x, y, x + picture.width, y + picture.height}.intersected(bounds());
+  if (area.left >= area.right) return;
+  for (int row = area.top; row < area.bottom; ++row)
+    std::copy_n(picture.argb.data() + rowBytes(picture.width) * static_cast<std::size_t>(row - y) +
+                    rowBytes(area.left - x),
+                rowBytes(area.right - area.left), at(area.left, row));
+}
+
 void Canvas::fill(PixelRect rect, platform::Rgb color) {
   rect = rect.intersected(bounds());
   for (int y = rect.top; y < rect.bottom; ++y)

@@ -37,10 +37,17 @@ class Canvas {
   // scaled to fit it by the mean of the pixels each one covers.
   void drawScaled(const Pixmap& picture);
 
+  // The pixels of `rect`, which lies inside the canvas, as a picture of their own.
+  Pixmap copy(PixelRect rect) const;
+  // Puts `picture`'s pixels in place of those under it, its top left pixel at (x, y).
+  void put(const Pixmap& picture, int x, int y);
+
   Pixmap take() && { return std::move(pixmap_); }
 
  private:
   std::uint8_t* at(int x, int y);
+  const std::uint8_t* at(int x, int y) const;
+  std::size_t rowBytes(int width) const { return static_cast<std::size_t>(width) * 4; }
 
   Pixmap pixmap_;
 };

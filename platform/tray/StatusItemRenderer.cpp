@@ -411,8 +411,14 @@ Pixmap StatusItemRenderer::drawStacked(const std::vector<platform::StatusFigure>
   const int column = whole(std::ceil(widest)) + gap;
   Canvas canvas(whole(static_cast<double>(column) * static_cast<double>(figures.size())), height);
   const int halo = haloRadius(height);
+  stackedColumns_.resize(figures.size());
   for (std::size_t i = 0; i < figures.size(); ++i) {
     const int at = whole(static_cast<double>(column) * static_cast<double>(i));
+    StackedColumn shown{figures[i].title, figures[i].text, figures[i].color, appearance_, column, height, {}};
+    if (stackedColumns_[i].shows(shown)) {
+      canvas.put(stackedColumns_[i].pixels, at, 0);
+      continue;
+    }
     const PixelRect clip{at, 0, at + column, height};
     const double left = at + gap / 2.0, inner = column - gap;
     drawText(canvas, figures[i].title, titleFace, platform::Color::Label, {left, 0, inner, height * stackedTitleRows},
@@ -420,6 +426,8 @@ Pixmap StatusItemRenderer::drawStacked(const std::vector<platform::StatusFigure>
     drawText(canvas, figures[i].text, figureFace, figures[i].color,
              {left, height * stackedFigureTop, inner, height * (1 - stackedFigureTop)}, TextAlignment::Right, clip,
              halo);
+    shown.pixels = canvas.copy(clip);
+    stackedColumns_[i] = std::move(shown);
   }
   return std::move(canvas).take();
 }

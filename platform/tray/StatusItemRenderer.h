@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,22 @@ class StatusItemRenderer {
   // Glyphs' halos by glyph and radius: the same few glyphs are drawn at
   // every change.
   mutable std::map<std::pair<const GlyphMask*, int>, std::vector<unsigned char>> halos_;
+  // The stacked picture's columns as last drawn, each with what it shows: a
+  // column draws only inside itself, so one whose figure stayed the same is
+  // put back as it was, and a change draws its own column alone.
+  struct StackedColumn {
+    std::string title, text;
+    platform::Color color{};
+    platform::Appearance appearance{};
+    // None yet: no column is as narrow.
+    int width = -1, height = 0;
+    Pixmap pixels;
+    bool shows(const StackedColumn& other) const {
+      return title == other.title && text == other.text && color == other.color &&
+             appearance == other.appearance && width == other.width && height == other.height;
+    }
+  };
+  mutable std::vector<StackedColumn> stackedColumns_;
 };
 
 }  // namespace velmora::tray

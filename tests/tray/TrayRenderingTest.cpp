@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -304,6 +305,32 @@ TEST_F(TrayDrawing, FiguresTooWideForTheirColumnShrinkToFit) {
   int edge = 0;
   for (int y = 0; y < 22; ++y) edge += wide.argb[static_cast<std::size_t>((y * 84 + 28) * 4)] > 64;
   EXPECT_EQ(edge, 0) << "the text runs into its column's edge";
+}
+
+// A renderer keeps what it drew for the next change; whatever changed, what it
+// draws must be what one that never drew before draws.
+TEST_F(TrayDrawing, EachChangeIsDrawnAsAFreshRendererDrawsIt) {
+  StatusItemRenderer kept(Appearance::Dark);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"first", [] {}},
+      {"the CPU figure", [&] { model.setFigure(0, "7%", 0.07f); }},
+      {"nothing", [] {}},
+      {"colours on", [&] { colorsOn(); }},
+      {"memory hidden", [&] { model.menu->items()[1]->perform(); }},
+      {"memory shown again", [&] { model.menu->items()[1]->perform(); }},
+      {"a figure too wide for its column", [&] { model.setFigure(2, "1000000%", 10000); }},
+      {"the panel turned light", [&] { kept.setAppearance(Appearance::Light); }},
+      {"the CPU figure, the same text in another colour",
+       [&] {
+         model.widgets[0].value->setTextColor(Color::SystemRed);
+         model.publish();
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    EXPECT_EQ(kept.render(*model.item), StatusItemRenderer(kept.appearance()).render(*model.item));
+  }
 }
 
 TEST_F(TrayDrawing, AFigureOfAnySizeStaysInItsColumn) {

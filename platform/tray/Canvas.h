@@ -47,7 +47,7 @@ class Canvas {
  private:
   std::uint8_t* at(int x, int y);
   const std::uint8_t* at(int x, int y) const;
-  std::size_t rowBytes(int width) const { return static_cast<std::size_t>(width) * 4; }
+  static std::size_t rowBytes(int width) { return static_cast<std::size_t>(width) * 4; }
 
   Pixmap pixmap_;
 };

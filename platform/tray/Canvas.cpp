@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace velmora::tray {
 
@@ -46,9 +47,7 @@ Canvas::Canvas(int width, int height) {
   pixmap_.argb.assign(static_cast<std::size_t>(pixmap_.width) * static_cast<std::size_t>(pixmap_.height) * 4, 0);
 }
 
-std::uint8_t* Canvas::at(int x, int y) {
-  return pixmap_.argb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4;
-}
+std::uint8_t* Canvas::at(int x, int y) { return const_cast<std::uint8_t*>(std::as_const(*this).at(x, y)); }
 
 const std::uint8_t* Canvas::at(int x, int y) const {
   return pixmap_.argb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4;

@@ -38,6 +38,26 @@ bool fitsInt64(float product) {
   return product >= -limit && product < limit;
 }
 
+// Up to this size a fraction's count of hundredths is worked out directly. The
+// figures are formatted every second, and formatting the two-place text only to
+// read it back costs far more than the count: below this size the count read
+// back is always the value's own hundredths, rounded to the nearest with ties to
+// even, as the two-place text rounds them. Reading the text back and scaling it
+// again in single precision moves it by less than 2^-23 of the count, far from
+// half a hundredth.
+constexpr float directSize = 1024.0f;
+
+// The value's hundredths rounded to the nearest, ties to even, for |value| up to
+// `directSize`. A float times 100 is exact in double: 24 bits times 7 fit 53.
+long long nearestHundredths(float value) {
+  const double hundredths = static_cast<double>(value) * 100.0;
+  const double size = std::fabs(hundredths);
+  auto whole = static_cast<long long>(size);
+  const double rest = size - static_cast<double>(whole);
+  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) ++whole;
+  return hundredths < 0 ? -whole : whole;
+}
+
 }  // namespace
 
 std::string roundedText(float value, int places) {
@@ -52,6 +72,7 @@ std::string roundedText(float value, int places) {
 }
 
 std::string percentText(float value) {
+  if (std::fabs(value) <= directSize) return std::to_string(nearestHundredths(value)) + "%";
   const std::optional<float> parsed = parseWholeText(roundedText(value, percentPlaces));
   if (!parsed) return "--";
   const float product = *parsed * 100.0f;

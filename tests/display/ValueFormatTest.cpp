@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "display/ValueFormat.h"
 
@@ -48,6 +53,35 @@ TEST(PercentText, WorkedValues) {
     SCOPED_TRACE(c.twoPlaces);
     EXPECT_EQ(roundedText(c.fraction, 2), c.twoPlaces);
     EXPECT_EQ(percentText(c.fraction), c.percent);
+  }
+}
+
+// The label's steps done with the C library: the two-place text, read back as a
+// float, times 100 in single precision, rounded to a whole count.
+std::string percentByTheSteps(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return std::to_string(std::llround(std::strtof(text, nullptr) * 100.0f)) + "%";
+}
+
+TEST(PercentText, CountsAsTheTwoPlaceTextReadBackDoes) {
+  std::vector<float> values;
+  // Every tie between two counts up to ten times the whole, where rounding is
+  // decided, with the floats on either side of it...
+  for (int count = -102450; count <= 102450; ++count) {
+    float tie = (static_cast<float>(count) + 0.5f) / 100.0f;
+    for (int step = 0; step < 2; ++step) tie = below(tie);
+    for (int step = 0; step < 5; ++step, tie = above(tie)) values.push_back(tie);
+  }
+  // ...spread bit patterns of ordinary fractions, and sizes around the point
+  // where the count stops being worked out directly.
+  for (std::uint32_t bits = 0x3c000000; bits <= 0x3f800000; bits += 9973) values.push_back(std::bit_cast<float>(bits));
+  for (float size : {1023.995f, 1024.0f, 1024.005f, 1024.125f, 5000.125f, 65536.37f, 1e7f}) {
+    values.insert(values.end(), {below(size), size, above(size), -size});
+  }
+  for (const float value : values) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(percentText(value), percentByTheSteps(value));
   }
 }
 

@@ -131,7 +131,10 @@ void CursesScreen::keepRows(int rows) {
   if (shrinking) malloc_trim(0);
 }
 
-void CursesScreen::clear() { werase(stdscr); }
+void CursesScreen::clear() {
+  werase(stdscr);
+  wideRows_.clear();
+}
 
 void CursesScreen::clearCells(int row, int column, int count) {
   if (row < 0 || column < 0 || row >= LINES || column >= COLS || count <= 0) return;
@@ -161,6 +164,23 @@ std::string CursesScreen::drawClipped(int row, int column, std::string_view text
   if (row < 0 || column < 0 || row >= LINES || column >= COLS) return {};
   // Text that reached the right edge would go on in the next row.
   std::string shown = utf8Prefix(text, COLS - column);
+  const bool plain = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  const auto index = static_cast<std::size_t>(row);
+  if (plain && (index >= wideRows_.size() || !wideRows_[index])) {
+    // Printable ASCII on a row of single-cell characters is copied into the
+    // cells as it stands. Curses would take each character through the
+    // locale's multibyte conversion, which costs a changed figure most of
+    // its drawing; where a character two cells wide may lie, only curses
+    // knows how to split it.
+    cells_.clear();
+    for (const char c : shown) cells_.push_back(static_cast<chtype>(static_cast<unsigned char>(c)) | attrs);
+    mvaddchnstr(row, column, cells_.data(), static_cast<int>(cells_.size()));
+    return shown;
+  }
+  if (!plain) {
+    if (index >= wideRows_.size()) wideRows_.resize(index + 1);
+    wideRows_[index] = true;
+  }
   attron(attrs);
   mvaddnstr(row, column, shown.data(), static_cast<int>(shown.size()));
   attroff(attrs);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <curses.h>
 
@@ -87,6 +88,11 @@ class CursesScreen {
   bool directFailed_ = false;
   // The terminal shows what curses did not send.
   bool repaint_ = false;
+  // Rows drawn with more than ASCII since they were last cleared, where a
+  // character may take two cells.
+  std::vector<bool> wideRows_;
+  // The cells of the text being drawn, kept for their room.
+  std::vector<chtype> cells_;
 };
 
 }  // namespace velmora::terminal

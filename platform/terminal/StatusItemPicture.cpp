@@ -10,6 +10,10 @@ namespace velmora::terminal {
 
 namespace {
 
+// A title and a figure for each of the usual widgets, and room to spare: the
+// picture is built at every change, and growing its lists costs more than it.
+constexpr std::size_t usualRuns = 8;
+
 int toColumn(double points) { return static_cast<int>(std::lround(points / StatusItemPicture::pointsPerColumn)); }
 
 int iconWidth(const std::vector<std::string>& icon) {
@@ -23,6 +27,8 @@ int iconWidth(const std::vector<std::string>& icon) {
 
 StatusItemPicture StatusItemPicture::of(platform::StatusItem& item, const std::vector<std::string>& icon) {
   StatusItemPicture picture;
+  picture.runs_.reserve(usualRuns);
+  picture.pieceEnds_.reserve(usualRuns);
   platform::StatusBarButton* button = item.button();
   const bool square = item.length() == platform::squareStatusItemLength;
   picture.width_ = square ? iconWidth(icon) : std::max(0, toColumn(item.length()));
@@ -67,7 +73,7 @@ void StatusItemPicture::addLabels(const platform::View& view, double originX, do
   const int right = std::min(clipRight, toColumn(x + frame.size.width));
   if (left >= right) return;
 
-  if (const auto* field = dynamic_cast<const platform::TextField*>(&view)) {
+  if (const auto* field = view.asTextField()) {
     const int fieldLeft = toColumn(x);
     const int fieldWidth = toColumn(x + frame.size.width) - fieldLeft;
     const std::string text = utf8Prefix(field->stringValue(), fieldWidth);

@@ -11,7 +11,6 @@
 namespace velmora::tray {
 
 using platform::TextAlignment;
-using platform::TextField;
 using platform::View;
 
 namespace {
@@ -381,7 +380,7 @@ void StatusItemRenderer::drawContent(Canvas& canvas, const View& view, double sc
     const Box box{at.x * scale, at.y * scale, frame.size.width * scale, frame.size.height * scale};
     const PixelRect inside =
         clip.intersected({pixel(box.x), pixel(box.y), pixel(box.x + box.width), pixel(box.y + box.height)});
-    if (const auto* field = dynamic_cast<const TextField*>(subview.get()))
+    if (const auto* field = subview->asTextField())
       drawText(canvas, field->stringValue(), textFace(field->fontSize(), field->isBold(), scale), field->textColor(),
                box, field->alignment(), inside, halo);
     drawContent(canvas, *subview, scale, at, inside, halo);

@@ -10,6 +10,8 @@
 
 namespace velmora::platform {
 
+class TextField;
+
 // A node of the retained view tree that front ends render. A view owns its
 // subviews; its superview is a plain back reference. Every visible change is
 // reported to the handler of the tree's root, so a front end redraws only then.
@@ -35,6 +37,10 @@ class View {
 
   // Called after every visible change anywhere below this view (root views only).
   void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
+  // This view as a label, or null. Front ends look for the labels at every
+  // change; one virtual call reads less than a cast through the type tables.
+  virtual const TextField* asTextField() const { return nullptr; }
 
  protected:
   // Reports a visible change to the root's handler.
@@ -70,6 +76,7 @@ class TextField : public View {
  public:
   using View::View;
 
+  const TextField* asTextField() const override { return this; }
   const std::string& stringValue() const { return stringValue_; }
   void setStringValue(std::string value);
   Color textColor() const { return textColor_; }

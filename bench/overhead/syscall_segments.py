@@ -32,9 +32,13 @@ import sys
 import tempfile
 import time
 
+# The modules imported from the checkout leave no compiled copies in it.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+import session_bus  # noqa: E402
 from item_instructions import compile_helper  # noqa: E402
 
 TRACING = "/sys/kernel/tracing"
@@ -140,11 +144,13 @@ def main():
             home = os.path.join(root, f"home{index}")
             runtime = os.path.join(home, "runtime")
             os.makedirs(runtime, mode=0o700)
-            bus = f"unix:path={runtime}/bus"
-            procs.append(subprocess.Popen(["dbus-daemon", "--session", f"--address={bus}", "--nofork"],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            while not os.path.exists(os.path.join(runtime, "bus")):
-                time.sleep(0.02)
+            # A private bus of the checkout's configuration: no service of the machine's is started.
+            config = session_bus.write_config(os.path.join(home, "bus.conf"), f"unix:dir={runtime}")
+            daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                                       "--print-address=1"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True)
+            procs.append(daemon)
+            bus = daemon.stdout.readline().strip()
             tmux("new-window", "-d", "-n", f"p{index}",
                  f"exec env HOME={home} XDG_RUNTIME_DIR={runtime} DBUS_SESSION_BUS_ADDRESS={bus} {command}")
         time.sleep(args.settle)

@@ -126,9 +126,9 @@ def main():
     traced = False
     try:
         tools = {"busy": compile_helper(root, "busy"), "floor": compile_helper(root, "floor")}
-        loop = os.path.join(root, "floor_loop")
-        subprocess.run(["cc", "-O2", "-DFLOOR_EVENT_LOOP", "-o", loop, os.path.join(HERE, "floor.c"), "-lsystemd"],
-                       check=True)
+        # floor.c again, on its sd-event loop: a folder of its own keeps the plain one's name free.
+        os.mkdir(os.path.join(root, "loop"))
+        loop = compile_helper(os.path.join(root, "loop"), "floor", ["-DFLOOR_EVENT_LOOP", "-lsystemd"])
         programs = {"Velmora, terminal bar": velmora, "floor": tools["floor"], "floor's reads on sd-event": loop}
         env = dict(os.environ, TERM="xterm-256color", SHELL="/bin/sh")
         procs.append(subprocess.Popen(["tmux", "-S", socket, "-f", "/dev/null", "-D"], env=env))

@@ -2,7 +2,13 @@
  * desktop: a 22x22 window docked in the tray (XEmbed) that reads the figures
  * once a second (bench/overhead/figures.h) and, in a second in which one
  * changed, paints its gauge (a bar a figure) with three filled rectangles a
- * colour; it paints again on Expose, as any X window must.
+ * colour into a pixmap of its own and copies that into the window in one
+ * request, so that a tray watching the window's damage (tint2) redraws once a
+ * change, not once a rectangle; it copies it again on Expose, as any X window
+ * must. Where the tray
+ * offers a visual for its icons (_NET_SYSTEM_TRAY_VISUAL, one with alpha) the
+ * window takes it, as a tray asks: on such a tray (tint2) an icon of the
+ * screen's own visual makes the tray and the X server redraw it over and over.
  *
  * Usage: limit_icon          (on $DISPLAY's screen's tray; SIGTERM ends it) */
 #define _GNU_SOURCE
@@ -24,6 +30,7 @@
 
 static xcb_connection_t* x;
 static xcb_window_t window;
+static xcb_pixmap_t picture;
 static xcb_gcontext_t track, fill[3];
 static struct figureSources sources;
 static struct figures shown;
@@ -35,11 +42,16 @@ static xcb_atom_t atom(const char* name) {
   return a;
 }
 
-static xcb_gcontext_t colourGc(uint32_t rgb) {
+/* A pixel of the window's visual: opaque where the visual has alpha. */
+static uint32_t opaque;
+
+static xcb_gcontext_t pixelGc(uint32_t pixel) {
   xcb_gcontext_t gc = xcb_generate_id(x);
-  xcb_create_gc(x, gc, window, XCB_GC_FOREGROUND, &rgb);
+  xcb_create_gc(x, gc, window, XCB_GC_FOREGROUND, &pixel);
   return gc;
 }
+
+static xcb_gcontext_t colourGc(uint32_t rgb) { return pixelGc(opaque | rgb); }
 
 static void paint(void) {
   const int values[3] = {shown.cpu, shown.memory, shown.disk};
@@ -47,23 +59,43 @@ static void paint(void) {
     int filled = values[bar] > 0 ? values[bar] * SIZE / 100 : 0;
     xcb_rectangle_t empty = {(int16_t)(bar * 8 + 1), 0, 6, (uint16_t)(SIZE - filled)};
     xcb_rectangle_t full = {(int16_t)(bar * 8 + 1), (int16_t)(SIZE - filled), 6, (uint16_t)filled};
-    if (empty.height) xcb_poly_fill_rectangle(x, window, track, 1, &empty);
-    if (full.height) xcb_poly_fill_rectangle(x, window, fill[bar], 1, &full);
+    if (empty.height) xcb_poly_fill_rectangle(x, picture, track, 1, &empty);
+    if (full.height) xcb_poly_fill_rectangle(x, picture, fill[bar], 1, &full);
   }
+}
+
+static void show(void) {
+  xcb_copy_area(x, picture, window, track, 0, 0, 0, 0, SIZE, SIZE);
   xcb_flush(x);
 }
 
-static int dock(int screenNumber) {
+static xcb_window_t trayOf(int screenNumber) {
   char name[32];
   snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", screenNumber);
   xcb_get_selection_owner_reply_t* owner =
       xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom(name)), NULL);
   xcb_window_t tray = owner ? owner->owner : XCB_NONE;
   free(owner);
-  if (tray == XCB_NONE) {
-    fprintf(stderr, "limit_icon: no system tray on the screen\n");
-    return -1;
+  return tray;
+}
+
+/* The 32-bit visual the tray offers its icons, or 0. */
+static xcb_visualid_t trayVisual(xcb_window_t tray, xcb_screen_t* screen) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      x, xcb_get_property(x, 0, tray, atom("_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1), NULL);
+  xcb_visualid_t offered = 0;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+    offered = *(xcb_visualid_t*)xcb_get_property_value(reply);
+  free(reply);
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    if (d.data->depth != 32) continue;
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == offered) return offered;
   }
+  return 0;
+}
+
+static void dock(xcb_window_t tray) {
   /* _XEMBED_INFO: protocol version 0, mapped. */
   const uint32_t info[2] = {0, 1};
   xcb_atom_t infoAtom = atom("_XEMBED_INFO");
@@ -81,7 +113,6 @@ static int dock(int screenNumber) {
   request.data.data32[1] = SYSTEM_TRAY_REQUEST_DOCK;
   request.data.data32[2] = window;
   xcb_send_event(x, 0, tray, XCB_EVENT_MASK_NO_EVENT, (const char*)&request);
-  return 0;
 }
 
 static uint64_t nanoseconds(const struct timespec* t) {
@@ -104,17 +135,40 @@ int main(void) {
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
   for (int i = 0; i < screenNumber; i++) xcb_screen_next(&screens);
   xcb_screen_t* screen = screens.data;
+  xcb_window_t tray = trayOf(screenNumber);
+  if (tray == XCB_NONE) {
+    fprintf(stderr, "limit_icon: no system tray on the screen\n");
+    return 1;
+  }
   window = xcb_generate_id(x);
-  const uint32_t values[2] = {0x202020, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, SIZE, SIZE, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_visualid_t visual = trayVisual(tray, screen);
+  if (visual) {
+    /* A window of another depth than its parent's needs a border pixel and a colour map of its own. */
+    xcb_colormap_t colours = xcb_generate_id(x);
+    xcb_create_colormap(x, XCB_COLORMAP_ALLOC_NONE, colours, screen->root, visual);
+    const uint32_t values[4] = {0, 0, events, colours};
+    xcb_create_window(x, 32, window, screen->root, 0, 0, SIZE, SIZE, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+    opaque = 0xff000000u;
+  } else {
+    const uint32_t values[2] = {0x202020, events};
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, SIZE, SIZE, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  }
   xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "Limit");
+  picture = xcb_generate_id(x);
+  xcb_create_pixmap(x, visual ? 32 : screen->root_depth, picture, window, SIZE, SIZE);
+  /* The gaps between the bars: the window's background, see-through where the visual has alpha. */
+  xcb_gcontext_t gap = pixelGc(visual ? 0 : 0x202020);
+  xcb_poly_fill_rectangle(x, picture, gap, 1, &(xcb_rectangle_t){0, 0, SIZE, SIZE});
   track = colourGc(0x404040);
   fill[0] = colourGc(0x4c9be8);
   fill[1] = colourGc(0x6cc070);
   fill[2] = colourGc(0xe0a040);
   shown = readFigures(&sources);
-  if (dock(screenNumber) != 0) return 1;
+  paint();
+  dock(tray);
   xcb_flush(x);
 
   struct timespec next;
@@ -124,7 +178,7 @@ int main(void) {
   for (;;) {
     xcb_generic_event_t* event;
     while ((event = xcb_poll_for_event(x))) {
-      if ((event->response_type & 0x7f) == XCB_EXPOSE) paint();
+      if ((event->response_type & 0x7f) == XCB_EXPOSE) show();
       free(event);
     }
     if (xcb_connection_has_error(x)) {
@@ -138,6 +192,7 @@ int main(void) {
       if (f.cpu != shown.cpu || f.memory != shown.memory || f.disk != shown.disk) {
         shown = f;
         paint();
+        show();
       }
       next.tv_sec += 1;
       continue;

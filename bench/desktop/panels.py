@@ -65,4 +65,7 @@ PANELS = [
           Xfce4Systemload),
     Panel("lxqt-panel", "lxqt-panel under Xvfb", hosts.LxqtPanel, ("lxqt-panel",), LxqtSysstat),
     Panel("trayer", "trayer's X system tray under Xvfb", xembed_trays.Trayer, ("trayer",), xembed=True),
+    Panel("tint2", "tint2's X system tray under Xvfb", xembed_trays.Tint2, ("tint2",), xembed=True),
+    Panel("polybar", "polybar's X system tray under Xvfb", xembed_trays.Polybar, ("polybar",), xembed=True),
+    Panel("i3bar", "i3bar's X system tray under i3 and Xvfb", xembed_trays.I3bar, ("i3-wm",), xembed=True),
 ]

@@ -1,14 +1,14 @@
 /* The least an X system tray icon showing the three figures can cost a
  * desktop: a 22x22 window docked in the tray (XEmbed) that reads the figures
- * once a second (bench/overhead/figures.h) and, in a second in which one
- * changed, paints its gauge (a bar a figure) with three filled rectangles a
- * colour into a pixmap of its own and copies that into the window in one
- * request, so that a tray watching the window's damage (tint2) redraws once a
- * change, not once a rectangle; it copies it again on Expose, as any X window
- * must. Where the tray
- * offers a visual for its icons (_NET_SYSTEM_TRAY_VISUAL, one with alpha) the
- * window takes it, as a tray asks: on such a tray (tint2) an icon of the
- * screen's own visual makes the tray and the X server redraw it over and over.
+ * once a second (bench/overhead/figures.h) and, in a second in which one moved
+ * a bar of its gauge by a pixel, paints the gauge (a bar a figure) into a
+ * picture of its own and puts that into the window in one request. One request
+ * is one piece of damage: tint2 redraws the icon on each, and six rectangles
+ * drawn straight into the window cost it and the X server eight times as
+ * much. The picture is put again on Expose, as any X window must. Where the
+ * tray offers a visual for its icons (_NET_SYSTEM_TRAY_VISUAL, one with alpha)
+ * the window takes it, as the tray asks, with the gaps between the bars
+ * see-through.
  *
  * Usage: limit_icon          (on $DISPLAY's screen's tray; SIGTERM ends it) */
 #define _GNU_SOURCE
@@ -30,8 +30,11 @@
 
 static xcb_connection_t* x;
 static xcb_window_t window;
-static xcb_pixmap_t picture;
-static xcb_gcontext_t track, fill[3];
+static xcb_gcontext_t gc;
+static uint8_t depth;
+/* The window's pixels, as the server takes them (ZPixmap, 32 bits a pixel). */
+static uint32_t picture[SIZE * SIZE];
+static int swapBytes;
 static struct figureSources sources;
 static struct figures shown;
 
@@ -42,31 +45,39 @@ static xcb_atom_t atom(const char* name) {
   return a;
 }
 
-/* A pixel of the window's visual: opaque where the visual has alpha. */
-static uint32_t opaque;
+/* The gaps between the bars: see-through where the visual has alpha. */
+static uint32_t gap = 0x202020, opaque;
 
-static xcb_gcontext_t pixelGc(uint32_t pixel) {
-  xcb_gcontext_t gc = xcb_generate_id(x);
-  xcb_create_gc(x, gc, window, XCB_GC_FOREGROUND, &pixel);
-  return gc;
+/* The rows each bar fills, from the bottom. */
+static void heights(const struct figures* f, int filled[3]) {
+  const int values[3] = {f->cpu, f->memory, f->disk};
+  for (int bar = 0; bar < 3; bar++) filled[bar] = values[bar] > 0 ? values[bar] * SIZE / 100 : 0;
 }
 
-static xcb_gcontext_t colourGc(uint32_t rgb) { return pixelGc(opaque | rgb); }
-
 static void paint(void) {
-  const int values[3] = {shown.cpu, shown.memory, shown.disk};
-  for (int bar = 0; bar < 3; bar++) {
-    int filled = values[bar] > 0 ? values[bar] * SIZE / 100 : 0;
-    xcb_rectangle_t empty = {(int16_t)(bar * 8 + 1), 0, 6, (uint16_t)(SIZE - filled)};
-    xcb_rectangle_t full = {(int16_t)(bar * 8 + 1), (int16_t)(SIZE - filled), 6, (uint16_t)filled};
-    if (empty.height) xcb_poly_fill_rectangle(x, picture, track, 1, &empty);
-    if (full.height) xcb_poly_fill_rectangle(x, picture, fill[bar], 1, &full);
+  static const uint32_t colours[3] = {0x4c9be8, 0x6cc070, 0xe0a040};
+  int filled[3];
+  heights(&shown, filled);
+  for (int row = 0; row < SIZE; row++) {
+    for (int column = 0; column < SIZE; column++) {
+      int bar = column / 8, inBar = column % 8 >= 1 && column % 8 <= 6;
+      uint32_t pixel = inBar ? opaque | (SIZE - row <= filled[bar] ? colours[bar] : 0x404040) : gap;
+      picture[row * SIZE + column] = swapBytes ? __builtin_bswap32(pixel) : pixel;
+    }
   }
 }
 
 static void show(void) {
-  xcb_copy_area(x, picture, window, track, 0, 0, 0, 0, SIZE, SIZE);
+  xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, SIZE, SIZE, 0, 0, 0, depth, sizeof picture,
+                (const uint8_t*)picture);
   xcb_flush(x);
+}
+
+/* Whether the server takes pixels of `depth` as 32 bits each. */
+static int fourBytesAPixel(const xcb_setup_t* setup) {
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == depth) return f.data->bits_per_pixel == 32;
+  return 0;
 }
 
 static xcb_window_t trayOf(int screenNumber) {
@@ -151,21 +162,24 @@ int main(void) {
     xcb_create_window(x, 32, window, screen->root, 0, 0, SIZE, SIZE, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
     opaque = 0xff000000u;
+    gap = 0;
+    depth = 32;
   } else {
+    depth = screen->root_depth;
     const uint32_t values[2] = {0x202020, events};
     xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, SIZE, SIZE, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   }
   xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "Limit");
-  picture = xcb_generate_id(x);
-  xcb_create_pixmap(x, visual ? 32 : screen->root_depth, picture, window, SIZE, SIZE);
-  /* The gaps between the bars: the window's background, see-through where the visual has alpha. */
-  xcb_gcontext_t gap = pixelGc(visual ? 0 : 0x202020);
-  xcb_poly_fill_rectangle(x, picture, gap, 1, &(xcb_rectangle_t){0, 0, SIZE, SIZE});
-  track = colourGc(0x404040);
-  fill[0] = colourGc(0x4c9be8);
-  fill[1] = colourGc(0x6cc070);
-  fill[2] = colourGc(0xe0a040);
+  if (!fourBytesAPixel(xcb_get_setup(x))) {
+    fprintf(stderr, "limit_icon: the display does not take %d-bit pixels as 32 bits\n", depth);
+    return 1;
+  }
+  const uint32_t one = 1;
+  const int hostMsbFirst = *(const uint8_t*)&one == 0;
+  swapBytes = (xcb_get_setup(x)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST) != hostMsbFirst;
+  gc = xcb_generate_id(x);
+  xcb_create_gc(x, gc, window, 0, NULL);
   shown = readFigures(&sources);
   paint();
   dock(tray);
@@ -188,9 +202,12 @@ int main(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (nanoseconds(&now) >= nanoseconds(&next)) {
-      struct figures f = readFigures(&sources);
-      if (f.cpu != shown.cpu || f.memory != shown.memory || f.disk != shown.disk) {
-        shown = f;
+      /* A figure's change that moves no bar by a pixel leaves the window as it is. */
+      int before[3], after[3];
+      heights(&shown, before);
+      shown = readFigures(&sources);
+      heights(&shown, after);
+      if (memcmp(before, after, sizeof before) != 0) {
         paint();
         show();
       }

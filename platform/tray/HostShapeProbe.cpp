@@ -21,9 +21,10 @@ constexpr std::string_view hostPrefixes[] = {"org.kde.StatusNotifierHost-", "org
 constexpr const char* nameSpaces[] = {"org.kde", "org.freedesktop"};
 // Panels that draw an item's pixmap at its own aspect, found in practice.
 constexpr std::string_view widePanels[] = {"waybar"};
-// Panels that read every property again on any New* signal, seen on the bus
-// (xfce4-panel's tray is its own process, see isXfceTray).
-constexpr std::string_view panelsReadingAll[] = {"waybar"};
+// Panels that never read the label (XAyatanaLabel) again: waybar reads every
+// property once a burst of signals is over, but takes from that read only the
+// properties the burst's signals name, and no signal of its names the label.
+constexpr std::string_view panelsIgnoringLabel[] = {"waybar"};
 // Panels that draw only the largest pixmap an item offers (xfce4-panel's tray
 // too, scaled down to its slot, see isXfceTray).
 constexpr std::string_view panelsDrawingLargest[] = {"waybar"};
@@ -115,8 +116,9 @@ HostShape HostShapeProbe::shapeFor(const std::vector<std::string>& programs) {
 
 HostReading HostShapeProbe::readingFor(const std::vector<std::string>& programs) {
   return {
-      .readsAllOnAnySignal = all(
-          programs, [](const std::string& program) { return among(program, panelsReadingAll) || isXfceTray(program); }),
+      // Only xfce4-panel's tray (its own process) takes every property of a read after any signal.
+      .readsAllOnAnySignal = all(programs, [](const std::string& program) { return isXfceTray(program); }),
+      .ignoresLabel = all(programs, [](const std::string& program) { return among(program, panelsIgnoringLabel); }),
       .drawsLargestPixmap =
           all(programs,
               [](const std::string& program) { return among(program, panelsDrawingLargest) || isXfceTray(program); }),

@@ -19,9 +19,11 @@ namespace velmora::tray {
 // cost them less. The safe reading, that of an unknown panel, is the default:
 // it reads each property on its own signal and may draw any of the pixmaps.
 struct HostReading {
-  // Any New* signal makes the panel read every property again (at once, or
-  // once a burst of signals is over), so one signal tells it of every change.
+  // Any New* signal makes the panel read every property again and take them
+  // all, so one signal tells it of every change.
   bool readsAllOnAnySignal = false;
+  // The panel never reads the label again: its signal would be sent for nothing.
+  bool ignoresLabel = false;
   // The panel draws only the largest pixmap of IconPixmap, scaled to its size.
   bool drawsLargestPixmap = false;
   // The panel is dark whatever the desktop's preference says.

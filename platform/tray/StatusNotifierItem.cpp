@@ -178,9 +178,10 @@ void StatusNotifierItem::refresh() {
   // A panel that reads everything again on any signal hears one a change:
   // each further one would cost it another read of every property. The icon's
   // comes first, as every panel redraws the item on it, then the tool tip's.
-  const bool oneSignal = shape_.reading().readsAllOnAnySignal;
+  const HostReading& reading = shape_.reading();
+  const bool oneSignal = reading.readsAllOnAnySignal;
   if (newIcon) emit("NewIcon");
-  if (newLabel && !(oneSignal && (newIcon || newToolTip))) emitLabel();
+  if (newLabel && !reading.ignoresLabel && !(oneSignal && (newIcon || newToolTip))) emitLabel();
   if (newToolTip && !(oneSignal && newIcon)) emit("NewToolTip");
 }
 

@@ -26,13 +26,33 @@ const Signals itemSignals{"NewIcon", "XAyatanaNewLabel", "NewToolTip"};
 // More than the item's texts and numbers take in one read of every property.
 constexpr std::size_t textBytes = 2048;
 
+// How a panel takes in a change of the item.
+enum class Reading {
+  // Reads the property each signal names.
+  EachOnItsSignal,
+  // Reads every property again on any signal and takes them all: one signal a
+  // change is enough.
+  AllOnAnySignal,
+  // Reads every property once a burst of signals is over, but takes only the
+  // properties the burst's signals name, and none for the label's (waybar).
+  NamedOnceABurst,
+};
+
 // How a panel program reads the item, and what it is offered to draw.
 struct Panel {
   const char* program;
-  // Reads every property again on any signal: one signal a change is enough.
-  bool readsAll;
+  Reading reading;
   Sizes offered;
 };
+
+// The signals a panel that reads as `reading` needs to hear of `changed`.
+Signals needed(Reading reading, const Signals& changed) {
+  if (reading == Reading::AllOnAnySignal) return {changed.front()};
+  Signals heard;
+  for (const std::string& signal : changed)
+    if (reading == Reading::EachOnItsSignal || signal != "XAyatanaNewLabel") heard.push_back(signal);
+  return heard;
+}
 
 void PrintTo(const Panel& panel, std::ostream* out) { *out << panel.program; }
 
@@ -114,7 +134,7 @@ TEST_P(TrayHostReading, EachChangeIsHeardOnceByPanelsThatReadAllAndInFullByTheOt
     c.make(*model);
     settle();
     const Signals sent = signalsSince(before);
-    EXPECT_EQ(sent, GetParam().readsAll ? Signals{c.changed.front()} : c.changed);
+    EXPECT_EQ(sent, needed(GetParam().reading, c.changed));
     // Whichever signal came, what the panel reads then is current.
     const ToolTip tip = host->toolTip(service);
     EXPECT_NE((tip.title + "\n" + tip.description).find(c.shown), std::string::npos) << tip.title << tip.description;
@@ -126,7 +146,7 @@ TEST_P(TrayHostReading, AReadCarriesThePixmapsThePanelDrawsAndTheTexts) {
   const std::size_t payload = host->allPropertiesPayload(service);
   EXPECT_GE(payload, pixmapBytes(GetParam().offered));
   EXPECT_LT(payload, pixmapBytes(GetParam().offered) + textBytes);
-  if (!GetParam().readsAll) return;
+  if (GetParam().reading != Reading::AllOnAnySignal) return;
   // What one change costs a panel that reads everything after each signal.
   const std::vector<int> before = signalCounts();
   model->setFigure(1, "71%", 0.71f);
@@ -137,15 +157,21 @@ TEST_P(TrayHostReading, AReadCarriesThePixmapsThePanelDrawsAndTheTexts) {
 }
 
 // xfce4-panel's tray (a plugin process it names "panel-<id>-systray", cut to
-// 15 characters) reads every property after each signal, waybar once a burst
-// of them is over; both draw only the largest pixmap. The others read the
-// property a signal names (or show the item by its pixmaps and tool tip alone).
+// 15 characters) reads every property after each signal and takes them all;
+// waybar reads them all once a burst is over and takes only those its signals
+// named, so it must hear the tool tip's signal too. Both draw only the largest
+// pixmap. The others read the property a signal names (or show the item by its
+// pixmaps and tool tip alone).
 INSTANTIATE_TEST_SUITE_P(
     Panels, TrayHostReading,
-    ::testing::Values(Panel{"panel-1-systray", true, Sizes{{44, 44}}}, Panel{"panel-12-systra", true, Sizes{{44, 44}}},
-                      Panel{"waybar", true, Sizes{{306, 44}}}, Panel{"lxqt-panel", false, squareSizes},
-                      Panel{"swaybar", false, squareSizes}, Panel{"mate-panel", false, squareSizes},
-                      Panel{"gnome-shell", false, squareSizes}, Panel{"some-new-panel", false, squareSizes}),
+    ::testing::Values(Panel{"panel-1-systray", Reading::AllOnAnySignal, Sizes{{44, 44}}},
+                      Panel{"panel-12-systra", Reading::AllOnAnySignal, Sizes{{44, 44}}},
+                      Panel{"waybar", Reading::NamedOnceABurst, Sizes{{306, 44}}},
+                      Panel{"lxqt-panel", Reading::EachOnItsSignal, squareSizes},
+                      Panel{"swaybar", Reading::EachOnItsSignal, squareSizes},
+                      Panel{"mate-panel", Reading::EachOnItsSignal, squareSizes},
+                      Panel{"gnome-shell", Reading::EachOnItsSignal, squareSizes},
+                      Panel{"some-new-panel", Reading::EachOnItsSignal, squareSizes}),
     panelName);
 
 // A panel that scales the tallest picture gets that one, drawn as among all

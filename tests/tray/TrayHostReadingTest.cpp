@@ -68,9 +68,9 @@ std::size_t pixmapBytes(const Sizes& sizes) {
                          [](std::size_t sum, const auto& size) { return sum + 4u * size.first * size.second; });
 }
 
-// A fake panel under the panel's own process name, reading as that panel does:
-// after each of the item's signals, every property (GetAll) for the panels that
-// read all, the property the signal names for the others.
+// A fake panel under the panel's own process name, by which the item chooses
+// its signals and pixmaps. The fake reads only when a test asks it to, so the
+// tests check the signals each way of reading needs (see needed).
 class TrayHostReading : public TrayFixture, public ::testing::WithParamInterface<Panel> {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace velmora::tray {
@@ -77,11 +78,13 @@ void Canvas::put(const Pixmap& picture, int x, int y) {
 
 void Canvas::fill(PixelRect rect, platform::Rgb color) {
   rect = rect.intersected(bounds());
-  for (int y = rect.top; y < rect.bottom; ++y)
-    for (int x = rect.left; x < rect.right; ++x) {
-      std::uint8_t* pixel = at(x, y);
-      pixel[0] = 255, pixel[1] = color.red, pixel[2] = color.green, pixel[3] = color.blue;
-    }
+  if (rect.left >= rect.right) return;
+  const std::uint8_t value[4] = {255, color.red, color.green, color.blue};
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::uint8_t* pixel = at(rect.left, y);
+    // Whole pixels at a time: a gauge is mostly fills.
+    for (int x = rect.left; x < rect.right; ++x, pixel += 4) std::memcpy(pixel, value, sizeof value);
+  }
 }
 
 void Canvas::blend(int x, int y, std::uint8_t coverage, platform::Rgb color, const PixelRect& clip) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/linux/files/TextFile.h"
@@ -47,6 +48,17 @@ std::vector<platform::StatusFigure> shownFigures(const platform::StatusItem& ite
   std::vector<platform::StatusFigure> figures = item.figures();
   std::erase_if(figures, [](const platform::StatusFigure& figure) { return !figure.shown; });
   return figures;
+}
+
+// Of pictures `heights` pixels tall, the height of the one a slot `slot`
+// pixels tall shows: the tallest that fits, or the shortest where none does.
+int fittingHeight(const std::vector<int>& heights, int slot) {
+  std::optional<int> best;
+  for (int height : heights) {
+    const bool fits = height <= slot, bestFits = best && *best <= slot;
+    if (!best || (fits && (!bestFits || height > *best)) || (!fits && !bestFits && height < *best)) best = height;
+  }
+  return best.value_or(0);
 }
 
 // The whole percentage a bar shows of a share: none for no share at all.
@@ -344,8 +356,9 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
   const double length = std::min(item.length(), maxLength);
   if (length > 0 && showsContent(*button)) {
     const std::vector<platform::StatusFigure> figures = shownFigures(item);
+    const int only = slotHeight_ ? fittingHeight({std::begin(heights), std::end(heights)}, *slotHeight_) : 0;
     for (int height : heights) {
-      if (tallestOnly_ && height != heights[std::size(heights) - 1]) continue;
+      if (slotHeight_ && height != only) continue;
       if (shape_ == HostShape::Square) {
         Canvas canvas(height, height);
         drawGauge(canvas, figures, height);
@@ -367,7 +380,12 @@ std::vector<Pixmap> StatusItemRenderer::render(platform::StatusItem& item) const
     return images;
   }
   if (button->image()) images = drawImage(*button->image());
-  if (tallestOnly_ && images.size() > 1) images.erase(images.begin(), images.end() - 1);
+  if (slotHeight_) {
+    std::vector<int> drawn;
+    for (const Pixmap& image : images) drawn.push_back(image.height);
+    const int only = fittingHeight(drawn, *slotHeight_);
+    std::erase_if(images, [only](const Pixmap& image) { return image.height != only; });
+  }
   return images;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,11 @@ class StatusItemRenderer {
   void setAppearance(platform::Appearance appearance) { appearance_ = appearance; }
   HostShape shape() const { return shape_; }
   void setShape(HostShape shape) { shape_ = shape; }
-  // Whether only the tallest picture is drawn, for panels that scale that one
-  // to their size and read no other.
-  void setTallestOnly(bool tallestOnly) { tallestOnly_ = tallestOnly; }
+  // Whether only the one picture a slot `height` pixels tall shows is drawn:
+  // the tallest no taller than the slot, or the shortest where none fits. A
+  // panel that scales the tallest to its size and reads no other asks for
+  // largestHeight; an X tray icon for its slot's.
+  void setSlotHeight(std::optional<int> height) { slotHeight_ = height; }
 
   std::vector<Pixmap> render(platform::StatusItem& item) const;
 
@@ -82,7 +85,7 @@ class StatusItemRenderer {
 
   platform::Appearance appearance_;
   HostShape shape_;
-  bool tallestOnly_ = false;
+  std::optional<int> slotHeight_;
   // Glyphs' halos by glyph and radius: the same few glyphs are drawn at
   // every change.
   mutable std::map<std::pair<const GlyphMask*, int>, std::vector<unsigned char>> halos_;

@@ -1,6 +1,7 @@
 #include "platform/tray/StatusNotifierItem.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/linux/CallbackGuard.h"
@@ -93,7 +94,8 @@ StatusNotifierItem::StatusNotifierItem(sd_bus* bus, sd_event* event, std::shared
              [this] {
                renderer_.setShape(shape_.shape());
                // The tallest picture is the only one such a panel draws.
-               renderer_.setTallestOnly(shape_.reading().drawsLargestPixmap);
+               const bool tallestOnly = shape_.reading().drawsLargestPixmap;
+               renderer_.setSlotHeight(tallestOnly ? std::optional(largestHeight) : std::nullopt);
                renderer_.setAppearance(look());
                refresh_.schedule();
              }),

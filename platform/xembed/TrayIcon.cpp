@@ -146,23 +146,18 @@ void TrayIcon::dock() {
 
 void TrayIcon::draw() {
   if (window_ == XCB_WINDOW_NONE || size_ <= 0) return;
-  // The largest drawn square the slot holds, centred in it.
+  // The largest drawn square the slot holds, centred in it, is the only one drawn.
+  renderer_.setSlotHeight(size_);
   const std::vector<tray::Pixmap> images = renderer_.render(*item_);
-  const tray::Pixmap* best = nullptr;
-  for (const tray::Pixmap& image : images) {
-    const bool fits = image.height <= size_, bestFits = best && best->height <= size_;
-    if (!best || (fits && (!bestFits || image.height > best->height)) ||
-        (!fits && !bestFits && image.height < best->height))
-      best = &image;
-  }
-  xcb_connection_t* c = connection_.get();
-  if (!best) return;
-  // The whole slot, then the forms: a transparent square shows the bar, or
-  // the look's bar colour where the visual has no alpha.
+  if (images.empty()) return;
+  const tray::Pixmap& picture = images.front();
   const std::optional<platform::Rgb> behind = background();
-  if (!shown_.replace(*best, behind, size_)) return;
-  putPicture(c, window_, gc_, depth_, tray::Canvas(size_, size_).take(), behind, 0, 0);
-  putPicture(c, window_, gc_, depth_, *best, behind, (size_ - best->width) / 2, (size_ - best->height) / 2);
+  if (!shown_.replace(picture, behind, size_)) return;
+  // The whole slot in one request: a transparent square shows the bar, or
+  // the look's bar colour where the visual has no alpha.
+  tray::Canvas slot(size_, size_);
+  slot.put(picture, (size_ - picture.width) / 2, (size_ - picture.height) / 2);
+  putPicture(connection_.get(), window_, gc_, depth_, std::move(slot).take(), behind, 0, 0);
 }
 
 std::optional<platform::Rgb> TrayIcon::background() const {

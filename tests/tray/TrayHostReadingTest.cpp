@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <numeric>
@@ -174,23 +175,42 @@ INSTANTIATE_TEST_SUITE_P(
                       Panel{"some-new-panel", Reading::EachOnItsSignal, squareSizes}),
     panelName);
 
-// A panel that scales the tallest picture gets that one, drawn as among all
-// of them: in either shape, and the icon when no widget shows.
-TEST(TrayTallestPicture, IsTheTallestOfAllTheSizesAndTheOnlyOneDrawn) {
+// A slot of a given height gets the one picture it shows, drawn as among all
+// of them: the tallest that fits, or the shortest where none does (the
+// tallest is what a panel scaling it to its size asks for). In either shape,
+// and the icon when no widget shows, whose sizes are 22 and 44.
+TEST(TraySlotPicture, IsTheTallestThatFitsOfAllTheSizesAndTheOnlyOneDrawn) {
   TrayModel model(std::make_shared<platform::StatusItem>(84), VELMORA_RESOURCES_DIR);
-  const auto check = [&](const char* what) {
-    SCOPED_TRACE(what);
-    for (tray::HostShape shape : {tray::HostShape::Wide, tray::HostShape::Square}) {
-      tray::StatusItemRenderer renderer(platform::Appearance::Dark, shape);
-      const std::vector<tray::Pixmap> all = renderer.render(*model.item);
-      renderer.setTallestOnly(true);
-      ASSERT_FALSE(all.empty());
-      EXPECT_EQ(renderer.render(*model.item), std::vector<tray::Pixmap>{all.back()});
-    }
+  struct Slot {
+    int height, content, icon;
   };
-  check("three widgets");
+  const Slot slots[] = {
+      {tray::largestHeight, 44, 44},
+      {22, 22, 22},
+      {23, 22, 22},
+      {30, 24, 22},
+      {100, 44, 44},
+      // Smaller than any picture.
+      {12, 16, 22},
+      {16, 16, 22},
+  };
+  const auto check = [&](const char* what, int Slot::*expected) {
+    SCOPED_TRACE(what);
+    for (tray::HostShape shape : {tray::HostShape::Wide, tray::HostShape::Square})
+      for (const Slot& slot : slots) {
+        SCOPED_TRACE(::testing::Message() << "shape " << static_cast<int>(shape) << ", slot " << slot.height);
+        tray::StatusItemRenderer renderer(platform::Appearance::Dark, shape);
+        const std::vector<tray::Pixmap> all = renderer.render(*model.item);
+        const auto shown = std::find_if(all.begin(), all.end(),
+                                        [&](const tray::Pixmap& image) { return image.height == slot.*expected; });
+        ASSERT_NE(shown, all.end());
+        renderer.setSlotHeight(slot.height);
+        EXPECT_EQ(renderer.render(*model.item), std::vector<tray::Pixmap>{*shown});
+      }
+  };
+  check("three widgets", &Slot::content);
   for (int i = 0; i < 3; ++i) model.menu->items()[i]->perform();
-  check("the icon");
+  check("the icon", &Slot::icon);
 }
 
 class TrayMixedHosts : public TrayFixture {};

@@ -5,7 +5,9 @@
  * an item at all: Id, Category, Status, Title and a tool tip with the figures.
  *
  * Built with -DWIDTH=W -DHEIGHT=H, the gauge is W x H instead: what carrying a
- * picture of another item's size costs the same panel.
+ * picture of another item's size costs the same panel. Built with
+ * -DTOOL_TIP_SIGNAL, it sends NewToolTip after each NewIcon too: what keeping
+ * the tool tip current costs a panel that takes it only on its signal.
  *
  * Usage: limit_item          (on the session bus; SIGTERM ends it) */
 #define _GNU_SOURCE
@@ -84,6 +86,9 @@ static const sd_bus_vtable itemVtable[] = {
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", property, 0, 0),
     SD_BUS_PROPERTY("IconPixmap", "a(iiay)", property, 0, 0),
     SD_BUS_SIGNAL("NewIcon", "", 0),
+#ifdef TOOL_TIP_SIGNAL
+    SD_BUS_SIGNAL("NewToolTip", "", 0),
+#endif
     SD_BUS_VTABLE_END,
 };
 
@@ -95,6 +100,10 @@ static int onSecond(sd_event_source* source, uint64_t usec, void* userdata) {
     paint();
     int r = sd_bus_emit_signal(bus, ITEM_PATH, ITEM_INTERFACE, "NewIcon", "");
     if (r < 0) fprintf(stderr, "limit_item: cannot send NewIcon: %s\n", strerror(-r));
+#ifdef TOOL_TIP_SIGNAL
+    r = sd_bus_emit_signal(bus, ITEM_PATH, ITEM_INTERFACE, "NewToolTip", "");
+    if (r < 0) fprintf(stderr, "limit_item: cannot send NewToolTip: %s\n", strerror(-r));
+#endif
   }
   int r = sd_event_source_set_time(source, usec + 1000000);
   return r < 0 ? r : sd_event_source_set_enabled(source, SD_EVENT_ON);

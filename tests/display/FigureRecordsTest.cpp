@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,6 +117,40 @@ TEST_F(FigureRecordsTest, EachWriteLeavesEveryRecordAsAFreshOneTellsIt) {
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     steps[i]();
     EXPECT_EQ(last(), FigureRecords(store, view, readings).figures()) << "step " << i;
+  }
+}
+
+// Byte counts are told in GiB to a tenth exactly as "%.1f" tells them: ties
+// (odd quarters of a GiB) go to the even tenth, and counts a double cannot hold
+// are rounded as the double holds them.
+TEST(FigureDetails, TellGibibytesToATenthAsPrintfDoes) {
+  const auto printed = [](std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / static_cast<double>(gib));
+    return std::string(text);
+  };
+  std::vector<std::uint64_t> counts = {0,
+                                       1,
+                                       gib - 1,
+                                       gib,
+                                       16 * gib,
+                                       (std::uint64_t{1} << 53) - 1,
+                                       std::uint64_t{1} << 53,
+                                       (std::uint64_t{1} << 53) + 1,
+                                       std::numeric_limits<std::uint64_t>::max()};
+  const std::uint64_t quarter = gib / 4;
+  for (std::uint64_t odd : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{5}, std::uint64_t{7}, std::uint64_t{41},
+                            (std::uint64_t{1} << 25) - 1, (std::uint64_t{1} << 25) + 1})
+    for (std::uint64_t at : {odd * quarter - 1, odd * quarter, odd * quarter + 1}) counts.push_back(at);
+  // Counts spread over the whole exact range, none of them round.
+  for (std::uint64_t at = 12345; at < (std::uint64_t{1} << 53); at = at * 3 + 7777) counts.push_back(at);
+  for (const std::uint64_t bytes : counts) {
+    MachineReadings readings;
+    readings.memoryAvailable = bytes;
+    readings.memoryTotal = bytes;
+    EXPECT_EQ(memoryDetail("5%", readings), "Memory 5% used, counting free pages, not idle file cache \u00b7 " +
+                                                printed(bytes) + " of " + printed(bytes) + " left for programs")
+        << bytes;
   }
 }
 

@@ -82,7 +82,7 @@ ChosenStatusBar openStatusBar(SessionBus& bus, EventLoop& loop, const platform::
   // A closed display ends the program as a closed terminal does: nobody can see it any more.
   if (chosen.frontEnd == FrontEnd::XembedTray || (waiting && display))
     chosen.bar = std::make_unique<xembed::XembedStatusBar>(
-        std::move(display), loop.event(), bus.get(), bundle, [&application] { application.terminate(1); },
+        std::move(display), loop, bus.get(), bundle, [&application] { application.terminate(1); },
         waiting ? std::move(xTrayFound) : nullptr);
   else if (chosen.frontEnd == FrontEnd::Tray || waiting)
     chosen.bar = std::make_unique<TrayStatusBar>(bus.get(), bundle);
@@ -111,7 +111,7 @@ std::unique_ptr<TrayHostWatch> watchTray(const ChosenStatusBar& chosen, SessionB
 class SettingsWrittenInTurns {
  public:
   SettingsWrittenInTurns(KeyFileUserDefaults& defaults, EventLoop& loop)
-      : defaults_(defaults), flush_(loop.event(), [&defaults] { defaults.flush(); }) {
+      : defaults_(defaults), flush_(loop, [&defaults] { defaults.flush(); }) {
     defaults_.writeInTurns([this] { flush_.schedule(); });
   }
   ~SettingsWrittenInTurns() { defaults_.writeInTurns(nullptr); }

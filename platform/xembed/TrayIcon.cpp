@@ -55,14 +55,14 @@ xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t m
   return message.data.data32[2];
 }
 
-TrayIcon::TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+TrayIcon::TrayIcon(XConnection& connection, linux_platform::EventLoop& loop, std::shared_ptr<platform::StatusItem> item,
                    const tray::DesktopAppearance& appearance)
     : connection_(connection),
       appearance_(appearance),
       item_(std::move(item)),
       renderer_(appearance.appearance(), tray::HostShape::Square),
       popup_(connection, appearance),
-      redraw_(event, [this] { draw(); }),
+      redraw_(loop, [this] { draw(); }),
       selection_(connection.traySelection()),
       opcode_(connection.atom("_NET_SYSTEM_TRAY_OPCODE")),
       manager_(connection.atom("MANAGER")),

@@ -31,7 +31,7 @@ xcb_window_t announcedTrayManager(const xcb_generic_event_t& event, xcb_atom_t m
 class TrayIcon {
  public:
   // The icon and its menu are drawn in `appearance`'s look.
-  TrayIcon(XConnection& connection, sd_event* event, std::shared_ptr<platform::StatusItem> item,
+  TrayIcon(XConnection& connection, linux_platform::EventLoop& loop, std::shared_ptr<platform::StatusItem> item,
            const tray::DesktopAppearance& appearance);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;

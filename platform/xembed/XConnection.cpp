@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/linux/loop/EventLoop.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::xembed {
@@ -50,7 +51,7 @@ XConnection::XConnection(xcb_connection_t* connection, int screenNumber, xcb_scr
 
 XConnection::~XConnection() {
   readable_.reset();
-  post_.reset();
+  turnEnd_.reset();
   xcb_disconnect(connection_);
 }
 
@@ -69,34 +70,32 @@ xcb_window_t XConnection::selectionOwner(xcb_atom_t atom) const {
   return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-void XConnection::attach(sd_event* event, std::function<void(const xcb_generic_event_t&)> onEvent,
+void XConnection::attach(linux_platform::EventLoop& loop, std::function<void(const xcb_generic_event_t&)> onEvent,
                          std::function<void()> onClosed) {
   onEvent_ = std::move(onEvent);
   onClosed_ = std::move(onClosed);
   sd_event_source* source = nullptr;
-  if (const int r = sd_event_add_io(event, &source, xcb_get_file_descriptor(connection_), EPOLLIN, onReadable, this);
+  if (const int r =
+          sd_event_add_io(loop.event(), &source, xcb_get_file_descriptor(connection_), EPOLLIN, onReadable, this);
       r < 0) {
     platform::reportErrno(r, "cannot watch the X display");
     return;
   }
   readable_.reset(source);
   // Replies read while a request waited may have brought events along, which
-  // no readable descriptor announces: they are taken after every turn.
-  if (const int r = sd_event_add_post(event, &source, onPost, this); r < 0) {
-    platform::reportErrno(r, "cannot watch the X display");
-    return;
-  }
-  post_.reset(source);
+  // no readable descriptor announces: they are taken after every turn, and
+  // what the turn asked of the display is sent.
+  turnEnd_ = std::make_unique<linux_platform::EndOfTurn>(
+      loop,
+      [this] {
+        if (readable_) drain(false);
+      },
+      linux_platform::EndOfTurn::Runs::EveryTurn);
   xcb_flush(connection_);
 }
 
 int XConnection::onReadable(sd_event_source*, int, uint32_t, void* self) noexcept {
   static_cast<XConnection*>(self)->drain(true);
-  return 0;
-}
-
-int XConnection::onPost(sd_event_source*, void* self) noexcept {
-  static_cast<XConnection*>(self)->drain(false);
   return 0;
 }
 
@@ -107,8 +106,8 @@ void XConnection::drain(bool read) {
   }
   xcb_flush(connection_);
   if (closed() && readable_) {
+    // The turn's end stays, idle, as it may be what runs this.
     readable_.reset();
-    post_.reset();
     if (onClosed_) onClosed_();
   }
 }

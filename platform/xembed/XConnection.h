@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/linux/SdHandles.h"
+#include "platform/linux/loop/EndOfTurn.h"
 
 namespace velmora::xembed {
 
-// The connection to the X display, read on the sd-event loop: every event is
+// The connection to the X display, read on the program's loop: every event is
 // handed to the event handler; requests are flushed at the end of each turn.
 // When the display closes, the closed handler runs once.
 class XConnection {
@@ -33,13 +34,13 @@ class XConnection {
   // The window owning the selection `atom`, or XCB_WINDOW_NONE.
   xcb_window_t selectionOwner(xcb_atom_t atom) const;
 
-  void attach(sd_event* event, std::function<void(const xcb_generic_event_t&)> onEvent, std::function<void()> onClosed);
+  void attach(linux_platform::EventLoop& loop, std::function<void(const xcb_generic_event_t&)> onEvent,
+              std::function<void()> onClosed);
   bool closed() const { return xcb_connection_has_error(connection_) != 0; }
 
  private:
   XConnection(xcb_connection_t* connection, int screenNumber, xcb_screen_t* screen);
   static int onReadable(sd_event_source* source, int fd, uint32_t events, void* self) noexcept;
-  static int onPost(sd_event_source* source, void* self) noexcept;
   void drain(bool read);
 
   xcb_connection_t* connection_;
@@ -47,7 +48,8 @@ class XConnection {
   xcb_screen_t* screen_;
   std::function<void(const xcb_generic_event_t&)> onEvent_;
   std::function<void()> onClosed_;
-  linux_platform::EventSource readable_, post_;
+  linux_platform::EventSource readable_;
+  std::unique_ptr<linux_platform::EndOfTurn> turnEnd_;
 };
 
 }  // namespace velmora::xembed

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/linux/CallbackGuard.h"
+#include "platform/linux/loop/EventLoop.h"
 #include "platform/services/ErrorReport.h"
 #include "platform/tray/TrayHostProbe.h"
 #include "platform/tray/TrayStatusBar.h"
@@ -16,14 +17,14 @@ bool hasTrayManager(const XConnection& connection) {
   return connection.selectionOwner(connection.traySelection()) != XCB_WINDOW_NONE;
 }
 
-XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_event* event, sd_bus* bus,
+XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, linux_platform::EventLoop& loop, sd_bus* bus,
                                  const platform::Bundle& bundle, std::function<void()> onClosed,
                                  std::function<void()> onXTrayFound)
     : connection_(std::move(connection)),
-      event_(event),
+      loop_(loop),
       bus_(bus),
       id_(tray::itemIdOf(bundle)),
-      writeLimit_(bus, event),
+      writeLimit_(bus, loop.event()),
       appearance_(bus,
                   [this](platform::Appearance) {
                     for (const Placed& placed : items_)
@@ -32,7 +33,7 @@ XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_eve
       manager_(connection_->atom("MANAGER")),
       selection_(connection_->traySelection()),
       onXTrayFound_(std::move(onXTrayFound)),
-      move_(event, [this] { placeAll(); }),
+      move_(loop, [this] { placeAll(); }),
       host_(bus, tray::statusNotifierWatcher, [this](bool owned) {
         hostPresent_ = owned;
         move_.schedule();
@@ -47,7 +48,7 @@ XembedStatusBar::XembedStatusBar(std::unique_ptr<XConnection> connection, sd_eve
   // One that came after the start chose to wait is taken as announced.
   if (xTray_ && onXTrayFound_) move_.schedule();
   connection_->attach(
-      event, [this](const xcb_generic_event_t& e) { handle(e); },
+      loop, [this](const xcb_generic_event_t& e) { handle(e); },
       [this, onClosed = std::move(onClosed)] {
         // Before any X tray came, the items wait on the bus alone, as with no display.
         if (!xTray_) return;
@@ -102,11 +103,11 @@ void XembedStatusBar::place(Placed& placed, std::size_t number) {
   // The one shown before lets go of the item before the other takes it.
   if (!inXTray && !placed.notifierItem) {
     placed.icon.reset();
-    placed.notifierItem = std::make_unique<tray::StatusNotifierItem>(bus_, event_, placed.item, id_,
+    placed.notifierItem = std::make_unique<tray::StatusNotifierItem>(bus_, loop_.event(), placed.item, id_,
                                                                      tray::statusNotifierItemName(getpid(), number));
   } else if (inXTray && !placed.icon) {
     placed.notifierItem.reset();
-    placed.icon = std::make_unique<TrayIcon>(*connection_, event_, placed.item, appearance_);
+    placed.icon = std::make_unique<TrayIcon>(*connection_, loop_, placed.item, appearance_);
   }
 }
 

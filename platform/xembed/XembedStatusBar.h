@@ -43,8 +43,9 @@ bool hasTrayManager(const XConnection& connection);
 class XembedStatusBar : public platform::StatusBar {
  public:
   // `bus` may be null: then the items stay in the X tray.
-  XembedStatusBar(std::unique_ptr<XConnection> connection, sd_event* event, sd_bus* bus, const platform::Bundle& bundle,
-                  std::function<void()> onClosed, std::function<void()> onXTrayFound = nullptr);
+  XembedStatusBar(std::unique_ptr<XConnection> connection, linux_platform::EventLoop& loop, sd_bus* bus,
+                  const platform::Bundle& bundle, std::function<void()> onClosed,
+                  std::function<void()> onXTrayFound = nullptr);
   ~XembedStatusBar() override;
 
   std::shared_ptr<platform::StatusItem> statusItemWithLength(double length) override;
@@ -62,7 +63,7 @@ class XembedStatusBar : public platform::StatusBar {
   void placeAll();
 
   std::unique_ptr<XConnection> connection_;
-  sd_event* event_;
+  linux_platform::EventLoop& loop_;
   sd_bus* bus_;
   std::string id_;
   tray::WriteQueueLimit writeLimit_;

@@ -105,7 +105,7 @@ TEST_F(WritesInTurnsTest, OnTheLoopTheWriteComesAtTheEndOfTheTurn) {
   ASSERT_TRUE(opened);
   EventLoop& loop = *opened;
   KeyFileUserDefaults defaults(path);
-  EndOfTurn flushAtTheEnd(loop.event(), [&] { defaults.flush(); });
+  EndOfTurn flushAtTheEnd(loop, [&] { defaults.flush(); });
   defaults.writeInTurns([&] { flushAtTheEnd.schedule(); });
   int writesDuringTheBurst = -1;
   int writes = 0;

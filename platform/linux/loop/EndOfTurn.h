@@ -1,30 +1,36 @@
 #pragma once
 
-#include <systemd/sd-event.h>
-
 #include <functional>
-
-#include "platform/linux/SdHandles.h"
 
 namespace velmora::linux_platform {
 
-// Runs an action once after the loop has handled what is in hand, however many
-// times it was asked for meanwhile: work asked for by a burst of events (picks
-// in one menu request, say) is done once at the end of that turn of the loop.
-// Without a loop to run on, schedule() runs the action at once.
+class EventLoop;
+
+// Runs an action at the end of a turn of the program's loop, before the loop
+// waits again. Asked for (schedule), it runs once at the end of the turn that
+// asked, however many times it was asked meanwhile: work asked for by a burst
+// of events (picks in one menu request, say) is done once. Made to run every
+// turn, it runs at the end of each, after the work asked for. Done in the turn
+// that asked for it, the work costs no turn of the loop of its own.
 class EndOfTurn {
  public:
-  EndOfTurn(sd_event* event, std::function<void()> action);
+  enum class Runs { WhenAsked, EveryTurn };
+
+  // The loop must outlive it.
+  EndOfTurn(EventLoop& loop, std::function<void()> action, Runs runs = Runs::WhenAsked);
+  ~EndOfTurn();
   EndOfTurn(const EndOfTurn&) = delete;
   EndOfTurn& operator=(const EndOfTurn&) = delete;
 
-  void schedule();
+  void schedule() { asked_ = true; }
 
  private:
-  static int onDefer(sd_event_source* source, void* self) noexcept;
+  friend class EventLoop;
 
+  EventLoop& loop_;
   std::function<void()> action_;
-  EventSource source_;
+  Runs runs_;
+  bool asked_ = false;
 };
 
 }  // namespace velmora::linux_platform

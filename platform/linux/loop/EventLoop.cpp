@@ -13,6 +13,7 @@
 
 #include "platform/linux/CallbackGuard.h"
 #include "platform/linux/FileDescriptor.h"
+#include "platform/linux/loop/EndOfTurn.h"
 #include "platform/services/ErrorReport.h"
 
 namespace velmora::linux_platform {
@@ -206,12 +207,60 @@ platform::Timer& EventLoop::scheduleRepeating(std::chrono::milliseconds interval
 }
 
 int EventLoop::run() {
-  const int r = sd_event_loop(event_.get());
-  if (r < 0) {
+  // sd-event dispatches one event a turn. The work asked for at the end of one
+  // is done there, not in turns of its own, each of which would cost the loop
+  // another pass and another system call: a second's samples, the redraw they
+  // ask for and the flush of what it drew are one turn.
+  // What was asked for before the loop ran is done before it first waits.
+  endTurn();
+  for (;;) {
+    if (const int r = sd_event_run(event_.get(), UINT64_MAX); r < 0) {
+      platform::reportErrno(r, "the main loop failed");
+      return 1;
+    }
+    if (sd_event_get_state(event_.get()) == SD_EVENT_FINISHED) break;
+    endTurn();
+  }
+  int status = 0;
+  if (const int r = sd_event_get_exit_code(event_.get(), &status); r < 0) {
     platform::reportErrno(r, "the main loop failed");
     return 1;
   }
-  return r;
+  return status;
+}
+
+void EventLoop::endTurn() {
+  // What was asked for first, then what runs every turn (the display's flush
+  // after the drawing asked for); what those ask for runs before the loop waits.
+  const auto anyAsked = [this] {
+    return std::any_of(endsOfTurn_.begin(), endsOfTurn_.end(), [](const EndOfTurn* end) { return end && end->asked_; });
+  };
+  endingTurn_ = true;
+  do {
+    while (anyAsked()) {
+      // By place, as actions may make or end others.
+      for (std::size_t i = 0; i < endsOfTurn_.size(); ++i) {
+        EndOfTurn* end = endsOfTurn_[i];
+        if (!end || !end->asked_) continue;
+        end->asked_ = false;
+        guarded("a deferred action", end->action_);
+      }
+    }
+    for (std::size_t i = 0; i < endsOfTurn_.size(); ++i)
+      if (EndOfTurn* end = endsOfTurn_[i]; end && end->runs_ == EndOfTurn::Runs::EveryTurn)
+        guarded("the end of a turn", end->action_);
+  } while (anyAsked());
+  endingTurn_ = false;
+  std::erase(endsOfTurn_, nullptr);
+}
+
+void EventLoop::removeEndOfTurn(EndOfTurn& end) {
+  const auto place = std::find(endsOfTurn_.begin(), endsOfTurn_.end(), &end);
+  if (place == endsOfTurn_.end()) return;
+  if (endingTurn_)
+    *place = nullptr;
+  else
+    endsOfTurn_.erase(place);
 }
 
 void EventLoop::stop(int status) { sd_event_exit(event_.get(), status); }

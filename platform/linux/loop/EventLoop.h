@@ -2,6 +2,7 @@
 
 #include <systemd/sd-event.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,8 +13,11 @@
 
 namespace velmora::linux_platform {
 
+class EndOfTurn;
+
 // The program's main loop, an sd-event loop the bus, the front end and the
-// terminal input attach to as well. SIGINT, SIGTERM and SIGQUIT are taken off
+// terminal input attach to as well. Each turn handles one event, then the
+// work asked for at the end of it (EndOfTurn). SIGINT, SIGTERM and SIGQUIT are taken off
 // the process's default handling and delivered here; by default they end the loop.
 class EventLoop : public platform::RunLoop {
  public:
@@ -34,12 +38,16 @@ class EventLoop : public platform::RunLoop {
   sd_event* event() const { return event_.get(); }
 
  private:
+  friend class EndOfTurn;
   class Beat;
   class EventTimer;
   explicit EventLoop(EventLoopRef event);
   // Takes the termination signals; 0, or the negative errno of the source that failed.
   int addTerminationSignals();
   static int onSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self) noexcept;
+  void addEndOfTurn(EndOfTurn& end) { endsOfTurn_.push_back(&end); }
+  void removeEndOfTurn(EndOfTurn& end);
+  void endTurn();
 
   // Released in the reverse order: timers, signal sources, then the loop.
   EventLoopRef event_;
@@ -47,6 +55,10 @@ class EventLoop : public platform::RunLoop {
   std::function<void()> terminationAction_;
   std::vector<std::unique_ptr<Beat>> beats_;
   std::vector<std::unique_ptr<EventTimer>> timers_;
+  // In the order they were made; one that goes while a turn ends leaves a gap
+  // there, closed once the turn is over.
+  std::vector<EndOfTurn*> endsOfTurn_;
+  bool endingTurn_ = false;
 };
 
 }  // namespace velmora::linux_platform

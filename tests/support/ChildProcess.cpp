@@ -21,12 +21,8 @@ int decode(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(
 
 }  // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv) {
-  static int counter = 0;
-  const std::string stem = "/tmp/velmora-child-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  outPath_ = stem + ".out";
-  errPath_ = stem + ".err";
-
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv)
+    : outPath_(files_.path() / "out"), errPath_(files_.path() / "err") {
   std::vector<std::string> env = environmentWith(extraEnv);
   std::vector<char*> cargv = execveArray(argv), cenv = execveArray(env);
 
@@ -53,9 +49,6 @@ ChildProcess::~ChildProcess() {
       waitForExit(std::chrono::seconds(5));
     }
   }
-  std::error_code ec;
-  std::filesystem::remove(outPath_, ec);
-  std::filesystem::remove(errPath_, ec);
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace velmora::testing {
 
-// A program started by a test, with its standard output and error in files.
+// A program started by a test, with its standard output and error in files of
+// a folder of its own, removed with it.
 // The destructor ends it (SIGTERM, then SIGKILL) by PID and reaps it.
 class ChildProcess {
  public:
@@ -36,6 +39,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  TempDir files_;
   std::filesystem::path outPath_;
   std::filesystem::path errPath_;
 };

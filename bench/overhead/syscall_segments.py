@@ -44,8 +44,8 @@ from item_instructions import compile_helper  # noqa: E402
 TRACING = "/sys/kernel/tracing"
 EVENTS = os.path.join(TRACING, "events", "raw_syscalls")
 # The x86-64 numbers of the calls these programs make in a second.
-NAMES = {0: "read", 1: "write", 17: "pread64", 137: "statfs", 230: "clock_nanosleep", 232: "epoll_wait",
-         281: "epoll_pwait", 283: "timerfd_settime", 186: "gettid"}
+NAMES = {0: "read", 1: "write", 7: "poll", 17: "pread64", 20: "writev", 47: "recvmsg", 137: "statfs",
+         230: "clock_nanosleep", 232: "epoll_wait", 281: "epoll_pwait", 283: "timerfd_settime", 186: "gettid"}
 WAITS = {230, 232, 281}
 EVENT = re.compile(r"-(\d+)\s+\[\d+\].*?\s([\d.]+): sys_(enter|exit): NR (\d+)")
 
@@ -73,8 +73,14 @@ def name(number):
     return NAMES.get(number, f"NR {number}")
 
 
-def segments(trace, pids):
-    """Per pid: the durations of each kind of call, and of each user stretch between two calls."""
+def waited(number, _duration):
+    """Whether a call was the program's wait for its next event."""
+    return number in WAITS
+
+
+def segments(trace, pids, slept=waited):
+    """Per pid: the durations of each kind of call but the waits (`slept`, of the
+    call's number and microseconds), and of each user stretch between two calls."""
     entered, last = {}, {}
     calls = collections.defaultdict(list)
     gaps = collections.defaultdict(list)
@@ -86,12 +92,13 @@ def segments(trace, pids):
         if kind == "enter":
             entered[pid] = (number, at)
             # The stretch after a wait is the kernel's wakeup, not user time: it starts at the wait's exit.
-            if pid in last and last[pid][1] not in WAITS:
+            if pid in last and not last[pid][2]:
                 gaps[(pid, last[pid][1], number)].append(at - last[pid][0])
         elif pid in entered:
             number, start = entered.pop(pid)
-            last[pid] = (at, number)
-            if number not in WAITS:
+            wait = slept(number, at - start)
+            last[pid] = (at, number, wait)
+            if not wait:
                 calls[(pid, number)].append(at - start)
     return calls, gaps
 

@@ -103,6 +103,16 @@ def segments(trace, pids, slept=waited):
     return calls, gaps
 
 
+def traced_velmora(build):
+    """Velmora's program in `build`, once it and the trace events are there to use; else the run ends saying why."""
+    velmora = os.path.join(build, "Velmora.app", "Contents", "MacOS", "Velmora")
+    if not os.access(velmora, os.X_OK):
+        sys.exit(f"no Velmora in {build}: build it first")
+    if not os.access(os.path.join(EVENTS, "enable"), os.W_OK):
+        sys.exit(f"{EVENTS} cannot be written: run as root with tracefs mounted")
+    return velmora
+
+
 def report(pids, cpu, calls, gaps, seconds):
     median = lambda values: sorted(values)[len(values) // 2]
     for pid, program in pids.items():
@@ -122,11 +132,7 @@ def report(pids, cpu, calls, gaps, seconds):
 
 def main():
     args = parse_args()
-    velmora = os.path.join(args.build, "Velmora.app", "Contents", "MacOS", "Velmora")
-    if not os.access(velmora, os.X_OK):
-        sys.exit(f"no Velmora in {args.build}: build it first")
-    if not os.access(os.path.join(EVENTS, "enable"), os.W_OK):
-        sys.exit(f"{EVENTS} cannot be written: run as root with tracefs mounted")
+    velmora = traced_velmora(args.build)
     root = tempfile.mkdtemp(prefix="velmora-segments.")
     socket = os.path.join(root, "tmux")
     procs = []

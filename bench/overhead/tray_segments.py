@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "hosts"))
 import xembed_trays  # noqa: E402
 from item_instructions import compile_helper  # noqa: E402
 from session import Session  # noqa: E402
-from syscall_segments import EVENTS, TRACING, on_cpu_ns, report, segments, write  # noqa: E402
+from syscall_segments import EVENTS, TRACING, on_cpu_ns, report, segments, traced_velmora, write  # noqa: E402
 
 SLEPT_US = 1000
 
@@ -94,11 +94,7 @@ def traced_round(args, velmora, tools):
 
 def main():
     args = parse_args()
-    velmora = os.path.join(args.build, "Velmora.app", "Contents", "MacOS", "Velmora")
-    if not os.access(velmora, os.X_OK):
-        sys.exit(f"no Velmora in {args.build}: build it first")
-    if not os.access(os.path.join(EVENTS, "enable"), os.W_OK):
-        sys.exit(f"{EVENTS} cannot be written: run as root with tracefs mounted")
+    velmora = traced_velmora(args.build)
     with open(os.path.join(TRACING, "tracing_on")) as f:
         if f.read().strip() != "1":
             sys.exit("tracing is switched off (tracing_on): switch it on first")

@@ -2,7 +2,6 @@
 
 #include <systemd/sd-event.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,8 +16,9 @@ class EndOfTurn;
 
 // The program's main loop, an sd-event loop the bus, the front end and the
 // terminal input attach to as well. Each turn handles one event, then the
-// work asked for at the end of it (EndOfTurn). SIGINT, SIGTERM and SIGQUIT are taken off
-// the process's default handling and delivered here; by default they end the loop.
+// work asked for at the end of it (EndOfTurn). SIGINT, SIGTERM and SIGQUIT are
+// taken off the process's default handling and delivered here; by default they
+// end the loop.
 class EventLoop : public platform::RunLoop {
  public:
   // The loop: null, after one line on why, when it or its signal sources cannot be had.

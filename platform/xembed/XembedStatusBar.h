@@ -1,7 +1,6 @@
 #pragma once
 
 #include <systemd/sd-bus.h>
-#include <systemd/sd-event.h>
 
 #include <functional>
 #include <memory>

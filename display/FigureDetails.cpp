@@ -18,7 +18,7 @@ constexpr unsigned gibibyteShift = 30;
 // The bytes in GiB to one decimal ("6.5 GiB"), as "%.1f" writes them: rounded to
 // the nearest tenth, ties to even. The memory detail is told every second, and
 // the C library's float formatting was the costliest code of that second, so
-// the tenths are counted in integers; only counts a double cannot hold take it.
+// the tenths are counted in integers; only counts a double cannot hold use printf.
 std::string gibibytes(std::uint64_t bytes) {
   char text[32];
   if (bytes >= exactBytes) {
